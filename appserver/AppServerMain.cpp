@@ -1,0 +1,112 @@
+#include "AppServerMain.h"
+
+#include "CostService.h"
+#include "DatabaseConnections.h"
+#include "DemoData.h"
+#include "HttpServer.h"
+#include "Log.h"
+#include "ReleaseService.h"
+#include "SchemaMigrations.h"
+#include "ServerConfig.h"
+#include "ServiceRegistry.h"
+#include "SessionStore.h"
+#include "SignalWatcher.h"
+#include "SqlSupport.h"
+
+#include <QDate>
+
+#include <atomic>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+int prepareDatabase(const ServerConfig &config, DatabaseConnections &connections)
+{
+    const QSqlDatabase database = connections.forCurrentThread();
+    const int found = SchemaMigrations::migrate(database);
+    Log::info(QStringLiteral("database %1, schema version %2 (was %3)")
+                  .arg(config.database.describe())
+                  .arg(SchemaMigrations::latestVersion())
+                  .arg(found));
+    if (config.initDemo) {
+        if (DemoData::fill(database, config.demoPassword, config.passwordIterations,
+                           QDate::currentDate()))
+            Log::info(QStringLiteral("demo dataset filled"));
+        else
+            Log::warning(QStringLiteral("the database holds data already; demo dataset not "
+                                        "filled"));
+    }
+    return 0;
+}
+
+} // namespace
+
+int runAppServer(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    const ConfigParseResult parsed = parseServerConfig(arguments, environment);
+    if (parsed.outcome == ConfigParseResult::Outcome::ShowHelp) {
+        std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parsed.outcome == ConfigParseResult::Outcome::Error) {
+        std::fprintf(stderr, "appserver: %s\n(see --help)\n",
+                     parsed.text.toLocal8Bit().constData());
+        return 2;
+    }
+    const ServerConfig &config = parsed.config;
+    Log::setLevel(config.logLevel);
+
+    // Signals are routed to a thread before the worker threads exist, so they inherit the mask.
+    std::atomic<HttpServer *> running {nullptr};
+    std::atomic<bool> stopRequested {false};
+    std::atomic<bool> stopSent {false};
+    std::optional<SignalWatcher> signalWatcher;
+    signalWatcher.emplace([&](int signal) {
+        if (signal != 0) {
+            Log::info(QStringLiteral("signal %1: stopping").arg(signal));
+            stopRequested = true;
+        }
+        HttpServer *server = running.load();
+        if (stopRequested && server && server->isRunning() && !stopSent.exchange(true))
+            server->stop();
+    });
+
+    DatabaseConnections connections(config.database);
+    try {
+        prepareDatabase(config, connections);
+    } catch (const DatabaseError &error) {
+        Log::error(
+            QStringLiteral("%1 (%2)").arg(QString::fromUtf8(error.what()), error.driverText()));
+        return 1;
+    }
+    if (!config.serve)
+        return 0;
+
+    ServiceRegistry registry;
+    registry.addObject(ReleaseService::objectName, ReleaseService::methods());
+    registry.addObject(CostService::objectName, CostService::methods());
+    const SessionStore sessions(config.sessionTtlSeconds, config.passwordIterations);
+
+    HttpServer server(config, connections, sessions, registry);
+    const int port = server.bind(config.listenAddress, config.port);
+    if (port <= 0) {
+        Log::error(
+            QStringLiteral("cannot listen on %1:%2").arg(config.listenAddress).arg(config.port));
+        return 1;
+    }
+    running = &server;
+    std::printf("listening on %s:%d\n", config.listenAddress.toLocal8Bit().constData(), port);
+    std::fflush(stdout);
+    Log::info(QStringLiteral("listening on %1:%2 with %3 worker threads")
+                  .arg(config.listenAddress)
+                  .arg(port)
+                  .arg(config.threads));
+    bool ok = true;
+    if (!stopRequested)
+        ok = server.listen();
+    signalWatcher.reset(); // joins its thread before the server goes away
+    running = nullptr;
+    Log::info(QStringLiteral("stopped"));
+    return ok || stopRequested ? 0 : 1;
+}

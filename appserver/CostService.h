@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ServiceRegistry.h"
+
+#include <QList>
+#include <QString>
+
+// "VLR18000.rdmCustProd": the cost types, for the host's cost-type list.
+namespace CostService {
+
+inline const QString objectName = QStringLiteral("VLR18000.rdmCustProd");
+
+QList<MethodSpec> methods();
+
+Variant getTiposCusto(CallContext &context, const QList<Variant> &args);
+
+} // namespace CostService

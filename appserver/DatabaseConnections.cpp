@@ -1,0 +1,108 @@
+#include "DatabaseConnections.h"
+
+#include "Log.h"
+#include "SqlSupport.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::atomic<quint64> g_nextId {1};
+
+// Removes this thread's connections when the thread ends.
+struct ThreadConnectionNames
+{
+    std::map<quint64, QString> names;
+    ~ThreadConnectionNames()
+    {
+        for (const auto &entry : names) {
+            {
+                QSqlDatabase database = QSqlDatabase::database(entry.second, false);
+                database.close();
+            }
+            QSqlDatabase::removeDatabase(entry.second);
+        }
+    }
+};
+
+thread_local ThreadConnectionNames t_connections;
+
+} // namespace
+
+DatabaseConnections::DatabaseConnections(DatabaseSettings settings)
+    : m_settings(std::move(settings))
+    , m_id(g_nextId++)
+{ }
+
+DatabaseConnections::~DatabaseConnections()
+{
+    // The owner's thread may hold one; worker threads have ended before this runs.
+    const auto found = t_connections.names.find(m_id);
+    if (found == t_connections.names.end())
+        return;
+    const QString name = found->second;
+    t_connections.names.erase(found);
+    {
+        QSqlDatabase database = QSqlDatabase::database(name, false);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QSqlDatabase DatabaseConnections::forCurrentThread()
+{
+    const auto found = t_connections.names.find(m_id);
+    if (found != t_connections.names.end()) {
+        QSqlDatabase database = QSqlDatabase::database(found->second, false);
+        if (database.isOpen())
+            return database;
+        if (!database.open())
+            throw DatabaseError(QStringLiteral("conexão"), database.lastError().text());
+        return database;
+    }
+    std::ostringstream thread;
+    thread << std::this_thread::get_id();
+    const QString name = QStringLiteral("appserver-%1-thread-%2")
+                             .arg(m_id)
+                             .arg(QString::fromStdString(thread.str()));
+    QSqlDatabase database = open(name);
+    t_connections.names.emplace(m_id, name);
+    return database;
+}
+
+QSqlDatabase DatabaseConnections::open(const QString &name) const
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(m_settings.driver, name);
+    if (m_settings.isSqlite()) {
+        database.setDatabaseName(m_settings.path);
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        database.setHostName(m_settings.host);
+        database.setPort(m_settings.port);
+        database.setDatabaseName(m_settings.name);
+        database.setUserName(m_settings.user);
+    }
+    if (!database.open()) {
+        const QString text = database.lastError().text();
+        database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw DatabaseError(QStringLiteral("conexão com %1").arg(m_settings.describe()), text);
+    }
+    if (m_settings.isSqlite()) {
+        // WAL lets readers run beside the one writer; NORMAL is durable enough with WAL.
+        runStatement(database, QStringLiteral("PRAGMA journal_mode=WAL"),
+                     QStringLiteral("modo WAL"));
+        runStatement(database, QStringLiteral("PRAGMA synchronous=NORMAL"),
+                     QStringLiteral("sincronização"));
+        runStatement(database, QStringLiteral("PRAGMA foreign_keys=ON"),
+                     QStringLiteral("chaves estrangeiras"));
+    }
+    Log::debug(QStringLiteral("opened database connection %1").arg(name));
+    return database;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ServerConfig.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// One Qt SQL connection per thread: a QSqlDatabase may only be used in the thread that opened
+// it, and the HTTP worker threads serve requests in parallel. Connections are opened on first
+// use in a thread, named after the thread, and removed when the thread ends.
+class DatabaseConnections
+{
+public:
+    explicit DatabaseConnections(DatabaseSettings settings);
+    ~DatabaseConnections();
+    DatabaseConnections(const DatabaseConnections &) = delete;
+    DatabaseConnections &operator=(const DatabaseConnections &) = delete;
+
+    // The calling thread's open connection; raises DatabaseError when it cannot be opened.
+    QSqlDatabase forCurrentThread();
+
+    const DatabaseSettings &settings() const { return m_settings; }
+
+private:
+    QSqlDatabase open(const QString &name) const;
+
+    DatabaseSettings m_settings;
+    quint64 m_id;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "MenuScope.h"
+#include "SqlDialect.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// A menu at the month level: one branch's service in one month, made of the daily menus of that
+// month. Its cost is the average daily cost of its items for a cost type (the sum of quantity
+// times the item's cost over the days, divided by the days with a menu), rounded to cents.
+struct MonthMenu
+{
+    QString branch;
+    QString branchName;
+    QString central;
+    QString centralName;
+    QString service;
+    QString serviceName;
+    double totalCost = 0;
+    int days = 0;
+    int itemsWithoutCost = 0; // item entries with no cost for the type: counted as zero
+    int excludedItems = 0; // item entries that the contract excludes
+    std::optional<double> target;
+    std::optional<double> ceiling;
+    QString releaseState; // "S", "N", or empty when nothing was recorded
+    std::optional<double> releasedCost;
+    QDate costReferenceDate;
+    QDateTime approvedAt;
+
+    double cost() const;
+    // No target counts as outside it: there is nothing to compare with.
+    bool outsideTarget() const;
+    // Excluded items, or a cost above the contractual ceiling.
+    bool restricted() const;
+    bool cleared() const { return !outsideTarget() && !restricted(); }
+    bool released() const { return releaseState == QLatin1String("S"); }
+};
+
+namespace MonthMenus {
+
+// The menus of the scope in the days [firstDay, lastDay] (one month), in branch and service
+// order: one set-based query, whatever the number of menus.
+std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dialect,
+                            const MenuScope &scope, int costType, QDate firstDay, QDate lastDay);
+
+// The aggregate at the heart of load, on its own (the floor that the benchmark compares with).
+struct Statement
+{
+    QString sql;
+    QVariantList params;
+};
+Statement aggregateStatement(const MenuScope &scope, int costType, QDate firstDay, QDate lastDay);
+
+} // namespace MonthMenus

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "MonthMenus.h"
+
+#include "DataPacket.h"
+
+#include <QDate>
+
+#include <vector>
+
+// The row layouts of the release service's packets: field names, types, sizes and order as the
+// client's datasets declare them.
+namespace ReleasePackets {
+
+// The report row: result-row fields with IDCARDLIBAGRE after DTMESSTRING. The cost check's
+// element 0 uses it too, since the client loads that log into the report's dataset.
+DataPacket reportLayout();
+DataPacket clearedLayout();
+DataPacket monthLayout();
+DataPacket serviceLayout();
+DataPacket groupLayout();
+DataPacket costTypeLayout();
+
+void appendReportRow(DataPacket &packet, const MonthMenu &menu, QDate month);
+void appendClearedRow(DataPacket &packet, const MonthMenu &menu);
+
+} // namespace ReleasePackets

@@ -1,0 +1,208 @@
+#include "ServerConfig.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+bool toBoundedInt(const QString &text, int minimum, int maximum, int &value)
+{
+    bool ok = false;
+    const int parsed = text.trimmed().toInt(&ok);
+    if (!ok || parsed < minimum || parsed > maximum)
+        return false;
+    value = parsed;
+    return true;
+}
+
+struct IntOption
+{
+    const char *option;
+    const char *key;
+    int minimum;
+    int maximum;
+    int ServerConfig::*member;
+};
+
+} // namespace
+
+QString DatabaseSettings::describe() const
+{
+    if (isSqlite())
+        return QStringLiteral("SQLite %1").arg(path);
+    return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, host).arg(port).arg(name);
+}
+
+ConfigParseResult parseServerConfig(const QStringList &arguments,
+                                    const QProcessEnvironment &environment)
+{
+    ConfigParseResult result;
+    ServerConfig &config = result.config;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Application server of the menu release module (HTTP/1.1 with JSON)."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Address to listen on (default 127.0.0.1)."),
+                                    QStringLiteral("ADDR"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Port (default 8400; 0 picks a free port)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption threads(QStringLiteral("threads"),
+                                     QStringLiteral("Worker threads (default 8)."),
+                                     QStringLiteral("N"));
+    const QCommandLineOption dbDriver(QStringLiteral("db-driver"),
+                                      QStringLiteral("QSQLITE (default) or QPSQL."),
+                                      QStringLiteral("DRIVER"));
+    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file."),
+                                QStringLiteral("PATH"));
+    const QCommandLineOption dbHost(QStringLiteral("db-host"), QStringLiteral("PostgreSQL host."),
+                                    QStringLiteral("HOST"));
+    const QCommandLineOption dbPort(QStringLiteral("db-port"),
+                                    QStringLiteral("PostgreSQL port (default 5432)."),
+                                    QStringLiteral("N"));
+    const QCommandLineOption dbName(QStringLiteral("db-name"),
+                                    QStringLiteral("PostgreSQL database name."),
+                                    QStringLiteral("NAME"));
+    const QCommandLineOption dbUser(
+        QStringLiteral("db-user"),
+        QStringLiteral("PostgreSQL user; the password comes from PGPASSWORD or ~/.pgpass."),
+        QStringLiteral("USER"));
+    const QCommandLineOption configFile(QStringLiteral("config"),
+                                        QStringLiteral("INI file with settings."),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption sessionTtl(QStringLiteral("session-ttl"),
+                                        QStringLiteral("Session lifetime (default 28800)."),
+                                        QStringLiteral("SECONDS"));
+    const QCommandLineOption logLevel(QStringLiteral("log-level"),
+                                      QStringLiteral("debug, info (default), warning or error."),
+                                      QStringLiteral("LEVEL"));
+    const QCommandLineOption initDemo(
+        QStringLiteral("init-demo"),
+        QStringLiteral("Create the schema and fill the demo dataset (password from "
+                       "APPSERVER_DEMO_PASSWORD or demo/password), then exit unless --serve."));
+    const QCommandLineOption serve(QStringLiteral("serve"),
+                                   QStringLiteral("Serve requests (the default without "
+                                                  "--init-demo)."));
+    parser.addOptions({help, listen, port, threads, dbDriver, db, dbHost, dbPort, dbName, dbUser,
+                       configFile, sessionTtl, logLevel, initDemo, serve});
+
+    auto fail = [&result](const QString &message) {
+        result.outcome = ConfigParseResult::Outcome::Error;
+        result.text = message;
+        return result;
+    };
+
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        result.outcome = ConfigParseResult::Outcome::ShowHelp;
+        result.text = parser.helpText();
+        result.text += QStringLiteral(
+            "\nConfig file keys (INI): server/listen, server/port, server/threads,\n"
+            "server/session_ttl, server/keep_alive_timeout, server/max_body_bytes,\n"
+            "database/driver, database/path, database/host, database/port, database/name,\n"
+            "database/user, log/level, security/pbkdf2_iterations, demo/password.\n"
+            "Command-line options override the file.\n");
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("Unexpected argument: %1")
+                        .arg(parser.positionalArguments().constFirst()));
+
+    // Every setting has an INI key and most an option; the option wins.
+    QSettings *ini = nullptr;
+    std::unique_ptr<QSettings> iniHolder;
+    if (parser.isSet(configFile)) {
+        const QString file = parser.value(configFile);
+        if (!QFileInfo(file).isFile())
+            return fail(QStringLiteral("Config file not found: %1").arg(file));
+        iniHolder = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        if (iniHolder->status() != QSettings::NoError)
+            return fail(QStringLiteral("Config file cannot be read: %1").arg(file));
+        ini = iniHolder.get();
+    }
+    auto value = [&](const QCommandLineOption *option, const QString &key, QString &out) {
+        if (option && parser.isSet(*option)) {
+            out = parser.value(*option);
+            return true;
+        }
+        if (ini && ini->contains(key)) {
+            out = ini->value(key).toString();
+            return true;
+        }
+        return false;
+    };
+
+    QString text;
+    if (value(&listen, QStringLiteral("server/listen"), text))
+        config.listenAddress = text.trimmed();
+
+    const IntOption intOptions[] = {
+        {"port", "server/port", 0, 65535, &ServerConfig::port},
+        {"threads", "server/threads", 1, 256, &ServerConfig::threads},
+        {"session-ttl", "server/session_ttl", 60, 30 * 24 * 3600, &ServerConfig::sessionTtlSeconds},
+        {nullptr, "server/keep_alive_timeout", 1, 300, &ServerConfig::keepAliveTimeoutSeconds},
+        {nullptr, "security/pbkdf2_iterations", minimumPasswordIterations, 10000000,
+         &ServerConfig::passwordIterations},
+    };
+    const QCommandLineOption *intParserOptions[] = {&port, &threads, &sessionTtl, nullptr, nullptr};
+    for (size_t i = 0; i < std::size(intOptions); ++i) {
+        const IntOption &option = intOptions[i];
+        if (!value(intParserOptions[i], QLatin1String(option.key), text))
+            continue;
+        if (!toBoundedInt(text, option.minimum, option.maximum, config.*option.member))
+            return fail(QStringLiteral("Invalid value for %1: \"%2\" (expected %3..%4)")
+                            .arg(QLatin1String(option.option ? option.option : option.key), text)
+                            .arg(option.minimum)
+                            .arg(option.maximum));
+    }
+    if (value(nullptr, QStringLiteral("server/max_body_bytes"), text)) {
+        bool ok = false;
+        const qint64 bytes = text.toLongLong(&ok);
+        if (!ok || bytes < 1024)
+            return fail(
+                QStringLiteral("Invalid value for server/max_body_bytes: \"%1\"").arg(text));
+        config.maxBodyBytes = bytes;
+    }
+
+    if (value(&logLevel, QStringLiteral("log/level"), text)
+        && !Log::parseLevel(text, config.logLevel))
+        return fail(QStringLiteral("Invalid log level: \"%1\"").arg(text));
+
+    DatabaseSettings &database = config.database;
+    if (value(&dbDriver, QStringLiteral("database/driver"), text))
+        database.driver = text.trimmed().toUpper();
+    if (database.driver != QLatin1String("QSQLITE") && database.driver != QLatin1String("QPSQL"))
+        return fail(QStringLiteral("Unsupported database driver: \"%1\" (QSQLITE or QPSQL)")
+                        .arg(database.driver));
+    value(&db, QStringLiteral("database/path"), database.path);
+    value(&dbHost, QStringLiteral("database/host"), database.host);
+    value(&dbName, QStringLiteral("database/name"), database.name);
+    value(&dbUser, QStringLiteral("database/user"), database.user);
+    if (value(&dbPort, QStringLiteral("database/port"), text)
+        && !toBoundedInt(text, 1, 65535, database.port))
+        return fail(QStringLiteral("Invalid value for db-port: \"%1\"").arg(text));
+    if (ini && ini->contains(QStringLiteral("database/password")))
+        return fail(QStringLiteral("database/password is not read from the config file; set "
+                                   "PGPASSWORD or use ~/.pgpass"));
+    if (database.isSqlite() && database.path.isEmpty())
+        return fail(QStringLiteral("No database: give --db PATH (or database/path)"));
+    if (!database.isSqlite() && database.name.isEmpty())
+        return fail(QStringLiteral("No database: give --db-name (or database/name)"));
+
+    config.initDemo = parser.isSet(initDemo);
+    config.serve = !config.initDemo || parser.isSet(serve);
+    if (config.initDemo) {
+        config.demoPassword = environment.value(QStringLiteral("APPSERVER_DEMO_PASSWORD"));
+        if (config.demoPassword.isEmpty() && ini)
+            config.demoPassword = ini->value(QStringLiteral("demo/password")).toString();
+        if (config.demoPassword.size() < 8)
+            return fail(QStringLiteral("--init-demo needs a demo password of at least 8 "
+                                       "characters in APPSERVER_DEMO_PASSWORD or demo/password"));
+    }
+    return result;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Log.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Where the server's database lives. There is deliberately no password here: PostgreSQL takes
+// it from PGPASSWORD or ~/.pgpass through libpq, so it never sits in a file of ours or a log.
+struct DatabaseSettings
+{
+    QString driver = QStringLiteral("QSQLITE"); // QSQLITE or QPSQL
+    QString path; // SQLite file
+    QString host;
+    int port = 5432;
+    QString name;
+    QString user;
+
+    bool isSqlite() const { return driver == QLatin1String("QSQLITE"); }
+    // For logs: never carries a secret.
+    QString describe() const;
+};
+
+struct ServerConfig
+{
+    QString listenAddress = QStringLiteral("127.0.0.1");
+    int port = 8400; // 0: an ephemeral port, printed on stdout
+    int threads = 8;
+    int sessionTtlSeconds = 8 * 3600;
+    int keepAliveTimeoutSeconds = 5;
+    qint64 maxBodyBytes = 8 * 1024 * 1024;
+    int passwordIterations = 120000;
+    LogLevel logLevel = LogLevel::Info;
+    DatabaseSettings database;
+    bool initDemo = false;
+    bool serve = true;
+    QString demoPassword; // only for --init-demo; from APPSERVER_DEMO_PASSWORD or demo/password
+};
+
+struct ConfigParseResult
+{
+    enum class Outcome { Run, ShowHelp, Error };
+    Outcome outcome = Outcome::Run;
+    QString text; // the help text or the error
+    ServerConfig config;
+};
+
+inline constexpr int minimumPasswordIterations = 100000;
+
+// Command line over the INI file of --config over the defaults. arguments[0] is the program.
+ConfigParseResult parseServerConfig(const QStringList &arguments,
+                                    const QProcessEnvironment &environment);

@@ -1,0 +1,10 @@
+#include "AppServerMain.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("appserver"));
+    return runAppServer(QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment());
+}

@@ -1,0 +1,5 @@
+#include "DataSetError.h"
+
+DataSetError::DataSetError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{ }

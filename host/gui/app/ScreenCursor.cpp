@@ -1,0 +1,53 @@
+#include "app/ScreenCursor.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+
+int g_cursor = crDefault;
+bool g_overridden = false;
+
+Qt::CursorShape shapeOf(int cursor)
+{
+    switch (cursor) {
+    case crHourGlass:
+    case crSQLWait:
+        return Qt::WaitCursor;
+    case crAppStart:
+        return Qt::BusyCursor;
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crNo:
+        return Qt::ForbiddenCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+void setScreenCursor(int cursor)
+{
+    if (cursor == crDefault) {
+        if (g_overridden && qGuiApp)
+            QGuiApplication::restoreOverrideCursor();
+        g_overridden = false;
+    } else if (qGuiApp) {
+        if (g_overridden)
+            QGuiApplication::changeOverrideCursor(QCursor(shapeOf(cursor)));
+        else
+            QGuiApplication::setOverrideCursor(QCursor(shapeOf(cursor)));
+        g_overridden = true;
+    }
+    g_cursor = cursor;
+}
+
+int screenCursor()
+{
+    return g_cursor;
+}

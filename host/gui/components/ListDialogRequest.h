@@ -1,0 +1,18 @@
+#pragma once
+
+#include "dialogs/DialogLayer.h"
+#include "host_export.h"
+
+class TDataSource;
+
+// Keys of the request's extra map that the list dialogs read.
+namespace ListDialogExtra {
+// QVariantList of int: display width in characters of each model column.
+inline constexpr char ColumnWidths[] = "columnWidths";
+// QStringList: the key of each model row (multi-select).
+inline constexpr char Keys[] = "keys";
+} // namespace ListDialogExtra
+
+// A lookup or multi-select request over an open data source.
+HOST_EXPORT DialogRequest listRequest(DialogKind kind, TDataSource &source, const QString &title,
+                                      const QString &emptyMessage);

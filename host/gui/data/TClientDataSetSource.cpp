@@ -1,0 +1,67 @@
+#include "data/TClientDataSetSource.h"
+
+#include "errors/HostError.h"
+
+#include "ClientDataSet.h"
+
+TClientDataSetSource::TClientDataSetSource(TClientDataSet *dataSet, QObject *parent)
+    : TDataSource(parent)
+    , m_dataSet(dataSet)
+{ }
+
+TClientDataSet &TClientDataSetSource::dataSet() const
+{
+    if (!m_dataSet)
+        MensErro(QStringLiteral("A fonte de dados %1 não tem conjunto de dados.").arg(objectName()),
+                 false);
+    return *m_dataSet;
+}
+
+void TClientDataSetSource::open()
+{
+    dataSet().Open();
+}
+
+bool TClientDataSetSource::isOpen() const
+{
+    return m_dataSet && m_dataSet->Active();
+}
+
+QAbstractItemModel *TClientDataSetSource::model()
+{
+    return dataSet().model();
+}
+
+int TClientDataSetSource::rowCount() const
+{
+    return isOpen() ? m_dataSet->RecordCount() : 0;
+}
+
+void TClientDataSetSource::setCurrentRow(int row)
+{
+    dataSet().setCurrentRow(row);
+}
+
+QVariant TClientDataSetSource::fieldValue(int row, const QString &fieldName) const
+{
+    TClientDataSet &data = dataSet();
+    return data.valueAt(row, data.FieldByName(fieldName));
+}
+
+int TClientDataSetSource::columnOf(const QString &fieldName) const
+{
+    const QList<TField *> fields = dataSet().visibleFields();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields.at(i)->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QList<int> TClientDataSetSource::columnWidths() const
+{
+    QList<int> widths;
+    for (const TField *field : dataSet().visibleFields())
+        widths.append(field->DisplayWidth());
+    return widths;
+}

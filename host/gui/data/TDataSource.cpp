@@ -1,0 +1,3 @@
+#include "data/TDataSource.h"
+
+TDataSource::~TDataSource() = default;

@@ -1,0 +1,170 @@
+#include "dialogs/QtDialogDriver.h"
+
+#include "dialogs/DialogButtons.h"
+#include "dialogs/ModalResult.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <array>
+
+namespace {
+
+struct ButtonSpec
+{
+    const char *const *name;
+    QMessageBox::StandardButton standard;
+    const char *caption;
+};
+
+// Captions in the system's language, whatever Qt translations are installed.
+const std::array<ButtonSpec, 11> &buttonSpecs()
+{
+    static const std::array<ButtonSpec, 11> specs = {{
+        {&DialogButtons::Yes, QMessageBox::Yes, "&Sim"},
+        {&DialogButtons::No, QMessageBox::No, "&Não"},
+        {&DialogButtons::Ok, QMessageBox::Ok, "OK"},
+        {&DialogButtons::Cancel, QMessageBox::Cancel, "Cancelar"},
+        {&DialogButtons::Abort, QMessageBox::Abort, "&Abortar"},
+        {&DialogButtons::Retry, QMessageBox::Retry, "&Repetir"},
+        {&DialogButtons::Ignore, QMessageBox::Ignore, "&Ignorar"},
+        {&DialogButtons::All, QMessageBox::SaveAll, "&Todos"},
+        {&DialogButtons::NoToAll, QMessageBox::NoToAll, "Não para todos"},
+        {&DialogButtons::YesToAll, QMessageBox::YesToAll, "Sim para todos"},
+        {&DialogButtons::Help, QMessageBox::Help, "Aj&uda"},
+    }};
+    return specs;
+}
+
+const ButtonSpec *specOf(const QString &name)
+{
+    for (const ButtonSpec &spec : buttonSpecs()) {
+        if (name == QLatin1String(*spec.name))
+            return &spec;
+    }
+    return nullptr;
+}
+
+QMessageBox::Icon iconOf(const QString &icon)
+{
+    if (icon == QLatin1String("information"))
+        return QMessageBox::Information;
+    if (icon == QLatin1String("error"))
+        return QMessageBox::Critical;
+    if (icon == QLatin1String("warning"))
+        return QMessageBox::Warning;
+    if (icon == QLatin1String("question"))
+        return QMessageBox::Question;
+    return QMessageBox::NoIcon;
+}
+
+QWidget *parentOf(const DialogRequest &request)
+{
+    return request.parent ? request.parent : QApplication::activeWindow();
+}
+
+DialogAnswer askFileSave(const DialogRequest &request)
+{
+    DialogAnswer answer;
+    const QString path = QFileDialog::getSaveFileName(
+        parentOf(request), request.title, request.text, request.extra.value("filter").toString());
+    answer.result = path.isEmpty() ? mrCancel : mrOk;
+    answer.text = path;
+    return answer;
+}
+
+} // namespace
+
+QtDialogDriver &QtDialogDriver::instance()
+{
+    static QtDialogDriver driver;
+    return driver;
+}
+
+void QtDialogDriver::setBuilder(DialogKind kind, Builder builder)
+{
+    if (builder)
+        instance().m_builders[kind] = std::move(builder);
+    else
+        instance().m_builders.erase(kind);
+}
+
+bool QtDialogDriver::hasBuilder(DialogKind kind)
+{
+    return instance().m_builders.count(kind) != 0;
+}
+
+DialogAnswer QtDialogDriver::ask(const DialogRequest &request)
+{
+    const auto builder = m_builders.find(request.kind);
+    if (builder != m_builders.end())
+        return builder->second(request);
+
+    switch (request.kind) {
+    case DialogKind::Information:
+    case DialogKind::Error:
+    case DialogKind::Warning:
+    case DialogKind::Confirmation:
+    case DialogKind::MessageBox:
+        return askMessage(request);
+    case DialogKind::FileSave:
+        return askFileSave(request);
+    default:
+        break;
+    }
+
+    // A kind whose component registered no builder: say so instead of pretending an answer.
+    DialogRequest missing;
+    missing.kind = DialogKind::Error;
+    missing.title = QStringLiteral("Erro");
+    missing.text = QStringLiteral("Diálogo não disponível: %1.").arg(dialogKindName(request.kind));
+    missing.buttons = {QString::fromLatin1(DialogButtons::Ok)};
+    missing.icon = QStringLiteral("error");
+    missing.parent = request.parent;
+    askMessage(missing);
+    DialogAnswer answer;
+    answer.result = mrCancel;
+    return answer;
+}
+
+DialogAnswer QtDialogDriver::askMessage(const DialogRequest &request)
+{
+    QMessageBox box(parentOf(request));
+    box.setIcon(iconOf(request.icon));
+    box.setWindowTitle(request.title);
+    box.setText(request.text);
+
+    QStringList buttons = request.buttons;
+    if (buttons.isEmpty())
+        buttons = {QString::fromLatin1(DialogButtons::Ok)};
+
+    QAbstractButton *escape = nullptr;
+    for (const QString &name : buttons) {
+        const ButtonSpec *spec = specOf(name);
+        if (!spec)
+            continue;
+        QPushButton *button = box.addButton(spec->standard);
+        button->setText(QString::fromUtf8(spec->caption));
+        if (name == request.defaultButton)
+            box.setDefaultButton(button);
+        if (name == QLatin1String(DialogButtons::Cancel)
+            || (!escape && name == QLatin1String(DialogButtons::No)))
+            escape = button;
+    }
+    if (escape)
+        box.setEscapeButton(escape);
+
+    box.exec();
+    DialogAnswer answer;
+    const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+    for (const ButtonSpec &spec : buttonSpecs()) {
+        if (spec.standard == pressed)
+            answer.result = DialogButtons::resultOf(QLatin1String(*spec.name));
+    }
+    if (answer.result == mrNone)
+        answer.result = buttons.contains(QLatin1String(DialogButtons::Cancel)) ? mrCancel : mrNone;
+    return answer;
+}

@@ -1,0 +1,183 @@
+#include "dialogs/ScriptedDialogDriver.h"
+
+#include "dialogs/DialogButtons.h"
+#include "dialogs/ModalResult.h"
+#include "dialogs/UnscriptedDialogError.h"
+
+#include <QAbstractItemModel>
+#include <QDebug>
+
+namespace {
+
+bool isMessageKind(DialogKind kind)
+{
+    switch (kind) {
+    case DialogKind::Information:
+    case DialogKind::Error:
+    case DialogKind::Warning:
+    case DialogKind::Confirmation:
+    case DialogKind::MessageBox:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ShownDialog recordOf(const DialogRequest &request)
+{
+    ShownDialog shown;
+    shown.kind = request.kind;
+    shown.title = request.title;
+    shown.text = request.text;
+    shown.buttons = request.buttons;
+    shown.defaultButton = request.defaultButton;
+    shown.flags = request.flags;
+    shown.icon = request.icon;
+    shown.keyColumn = request.keyColumn;
+    shown.emptyMessage = request.emptyMessage;
+    shown.selection = request.selection;
+    shown.extra = request.extra;
+    if (const QAbstractItemModel *model = request.model) {
+        for (int column = 0; column < model->columnCount(); ++column)
+            shown.columns << model->headerData(column, Qt::Horizontal).toString();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model->columnCount(); ++column)
+                cells << model->index(row, column).data().toString();
+            shown.rows << cells;
+        }
+    }
+    return shown;
+}
+
+QString describe(const DialogRequest &request)
+{
+    return QStringLiteral("%1 \"%2\"").arg(dialogKindName(request.kind), request.text);
+}
+
+} // namespace
+
+ScriptedDialogDriver::ScriptedDialogDriver()
+    : m_failureHandler([](const QString &message) { qCritical().noquote() << message; })
+    , m_installation(this)
+{ }
+
+ScriptedDialogDriver::~ScriptedDialogDriver() = default;
+
+DialogAnswer ScriptedDialogDriver::ask(const DialogRequest &request)
+{
+    m_shown << recordOf(request);
+
+    if (m_queue.empty())
+        fail(QStringLiteral("Unscripted dialog: %1").arg(describe(request)));
+    const Scripted next = m_queue.front();
+    m_queue.pop_front();
+
+    if (next.kind && *next.kind != request.kind) {
+        fail(QStringLiteral("Dialog %1 came where %2 was scripted")
+                 .arg(describe(request), dialogKindName(*next.kind)));
+    }
+    const DialogAnswer &answer = next.answer;
+    if (isMessageKind(request.kind) && !request.buttons.isEmpty()
+        && !DialogButtons::offers(request.buttons, answer.result)) {
+        fail(QStringLiteral("Dialog %1 offers %2, the script answers %3")
+                 .arg(describe(request), request.buttons.join(QLatin1Char(',')))
+                 .arg(answer.result));
+    }
+    if (request.kind == DialogKind::Lookup && answer.result == mrOk) {
+        const int rows = request.model ? request.model->rowCount() : 0;
+        if (answer.row < 0 || answer.row >= rows) {
+            fail(QStringLiteral("Lookup %1 has %2 rows, the script picks row %3")
+                     .arg(describe(request))
+                     .arg(rows)
+                     .arg(answer.row));
+        }
+    }
+    return answer;
+}
+
+void ScriptedDialogDriver::fail(const QString &message)
+{
+    if (m_failureHandler)
+        m_failureHandler(message);
+    throw UnscriptedDialogError(message);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::expect(const DialogAnswer &answer)
+{
+    m_queue.push_back({std::nullopt, answer});
+    return *this;
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::expect(DialogKind kind, const DialogAnswer &answer)
+{
+    m_queue.push_back({kind, answer});
+    return *this;
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerResult(int modalResult)
+{
+    DialogAnswer answer;
+    answer.result = modalResult;
+    return expect(answer);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerOk()
+{
+    return answerResult(mrOk);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerCancel()
+{
+    return answerResult(mrCancel);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerYes()
+{
+    return answerResult(mrYes);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerNo()
+{
+    return answerResult(mrNo);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerLookupRow(int row)
+{
+    DialogAnswer answer;
+    answer.result = mrOk;
+    answer.row = row;
+    return expect(DialogKind::Lookup, answer);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerSelection(const QString &selection)
+{
+    DialogAnswer answer;
+    answer.result = mrOk;
+    answer.selection = selection;
+    return expect(DialogKind::MultiSelect, answer);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerText(const QString &text,
+                                                       const QString &secondText)
+{
+    DialogAnswer answer;
+    answer.result = mrOk;
+    answer.text = text;
+    answer.secondText = secondText;
+    return expect(answer);
+}
+
+QStringList ScriptedDialogDriver::texts() const
+{
+    QStringList result;
+    for (const ShownDialog &shown : m_shown)
+        result << shown.text;
+    return result;
+}
+
+void ScriptedDialogDriver::clear()
+{
+    m_shown.clear();
+    m_queue.clear();
+}

@@ -1,0 +1,126 @@
+#include "ShellRun.h"
+
+#include "HeadlessDialogDriver.h"
+#include "LoginStep.h"
+#include "ModuleManager.h"
+#include "ShellOptions.h"
+#include "ShellSettings.h"
+#include "ShellWindow.h"
+
+#include "FormatSettings.h"
+#include "app/TApplication.h"
+#include "context/HostSettings.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMdiArea>
+#include <QPixmap>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int screenshotSettleMs = 500;
+
+void applyLocale(const QString &name)
+{
+    const QLocale locale(name.isEmpty() ? QStringLiteral("pt_BR") : name);
+    QLocale::setDefault(locale);
+    setFormatLocale(locale);
+}
+
+// Lets the window show, lay out and paint before it is grabbed.
+void settle()
+{
+    QDeadlineTimer deadline(screenshotSettleMs);
+    while (!deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Screens close the normal way first, while every module's code is still loaded; then each
+// module finalizes and goes; what the host itself created goes last.
+void shutDown(ShellWindow &window, ModuleManager &modules)
+{
+    window.mdiArea()->closeAllSubWindows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    modules.finalizeAll();
+    TApplication::instance().destroyForms();
+}
+
+} // namespace
+
+QString shellTitle()
+{
+    return QStringLiteral("Produção de Refeições");
+}
+
+int runShell(const QStringList &arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const ShellOptionsResult parsed = parseShellOptions(arguments);
+    if (parsed.status == ShellOptionsResult::Help) {
+        out << parsed.message;
+        return 0;
+    }
+    if (parsed.status == ShellOptionsResult::Error) {
+        err << parsed.message << Qt::endl;
+        return 2;
+    }
+    const ShellOptions &options = parsed.options;
+
+    HostSettings &settings = HostSettings::instance();
+    QString error;
+    if (!loadShellSettings(settings, options, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+    applyLocale(settings.uiLocale());
+
+    TApplication::instance().Title = shellTitle();
+    QApplication::setApplicationDisplayName(shellTitle());
+
+    const bool screenshot = !options.screenshotFile.isEmpty();
+    std::unique_ptr<HeadlessDialogDriver> headless;
+    std::unique_ptr<ScopedDialogDriver> headlessInstalled;
+    if (screenshot) {
+        headless = std::make_unique<HeadlessDialogDriver>();
+        headlessInstalled = std::make_unique<ScopedDialogDriver>(headless.get());
+    }
+
+    if (!LoginStep(settings, &error)) {
+        err << error << Qt::endl;
+        return 1;
+    }
+
+    ModuleManager modules(settings.modulesDir());
+    ShellWindow window(modules);
+    window.show();
+
+    bool opened = true;
+    if (!options.openModule.isEmpty())
+        opened = modules.open(options.openModule);
+
+    int status = 0;
+    if (screenshot) {
+        settle();
+        const QString file = QFileInfo(options.screenshotFile).absoluteFilePath();
+        if (window.grab().save(file, "PNG")) {
+            out << file << Qt::endl;
+            status = opened ? 0 : 1;
+        } else {
+            err << QStringLiteral("Não foi possível gravar a imagem em \"%1\".").arg(file)
+                << Qt::endl;
+            status = 1;
+        }
+    } else {
+        status = QApplication::exec();
+    }
+    shutDown(window, modules);
+    return status;
+}

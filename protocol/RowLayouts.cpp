@@ -1,0 +1,173 @@
+#include "RowLayouts.h"
+
+#include "ClientDataSet.h"
+
+namespace {
+
+FieldLayout text(const QString& name, int size, int displayWidth = 0)
+{
+    FieldLayout field;
+    field.name = name;
+    field.type = FieldType::Text;
+    field.size = size;
+    field.displayWidth = displayWidth;
+    return field;
+}
+
+FieldLayout typed(const QString& name, FieldType type)
+{
+    FieldLayout field;
+    field.name = name;
+    field.type = type;
+    return field;
+}
+
+FieldLayout labelled(FieldLayout field, const QString& label, bool visible = true)
+{
+    field.displayLabel = label;
+    field.visible = visible;
+    return field;
+}
+
+FieldLayout hidden(FieldLayout field)
+{
+    field.visible = false;
+    return field;
+}
+
+FieldLayout calculated(FieldLayout field)
+{
+    field.calculated = true;
+    return field;
+}
+
+// Fields 1 to 13 of the result and report rows.
+QList<FieldLayout> menuFields()
+{
+    return {
+        text(QStringLiteral("IDRELATORIO"), 50),
+        text(QStringLiteral("IDASTERISCO"), 1),
+        text(QStringLiteral("CDCENTRAL"), 4),
+        text(QStringLiteral("NMCENTRAL"), 50),
+        text(QStringLiteral("CDFILIAL"), 4),
+        text(QStringLiteral("NMFILIAL"), 50, 50),
+        typed(QStringLiteral("DTMES"), FieldType::DateTime),
+        text(QStringLiteral("CDSERVFILI"), 5),
+        text(QStringLiteral("NMSERVICO"), 50, 50),
+        typed(QStringLiteral("META"), FieldType::Float),
+        typed(QStringLiteral("CUSTO"), FieldType::Float),
+        text(QStringLiteral("IDRESTRICAO"), 1),
+        text(QStringLiteral("DTMESSTRING"), 20),
+    };
+}
+
+// The fields that follow in both rows.
+QList<FieldLayout> trailingFields()
+{
+    return {
+        typed(QStringLiteral("DTREFECUSTMES"), FieldType::DateTime),
+        typed(QStringLiteral("DTAPROCARDFILI"), FieldType::DateTime),
+        typed(QStringLiteral("IDZERADO"), FieldType::Integer),
+        typed(QStringLiteral("VRCUSTOLIB"), FieldType::Float),
+    };
+}
+
+} // namespace
+
+const QList<FieldLayout>& resultadoLayout()
+{
+    static const QList<FieldLayout> layout = menuFields() + trailingFields();
+    return layout;
+}
+
+const QList<FieldLayout>& servicoLayout()
+{
+    static const QList<FieldLayout> layout
+        = menuFields() + QList<FieldLayout>{text(QStringLiteral("IDCARDLIBAGRE"), 1)}
+          + trailingFields();
+    return layout;
+}
+
+const QList<FieldLayout>& servLiberadosLayout()
+{
+    static const QList<FieldLayout> layout = {
+        text(QStringLiteral("CDFILIAL"), 4),
+        text(QStringLiteral("CDSERVFILI"), 5),
+        typed(QStringLiteral("VRCUSTOLIB"), FieldType::Float),
+    };
+    return layout;
+}
+
+const QList<FieldLayout>& mesCardLayout()
+{
+    static const QList<FieldLayout> layout = {
+        labelled(text(QStringLiteral("DTMESCARD"), 18), QStringLiteral("Mês")),
+        hidden(typed(QStringLiteral("DTORDENA"), FieldType::DateTime)),
+        calculated(labelled(text(QStringLiteral("NMMES"), 20), QStringLiteral(" "))),
+    };
+    return layout;
+}
+
+const QList<FieldLayout>& pesqServLayout()
+{
+    static const QList<FieldLayout> layout = {
+        text(QStringLiteral("IDMARCADO"), 1),
+        labelled(text(QStringLiteral("NMFILIAL"), 30), QStringLiteral("Filial")),
+        hidden(text(QStringLiteral("CDFILIAL"), 4)),
+        labelled(text(QStringLiteral("CDSERVFILI"), 5), QStringLiteral("Código")),
+        hidden(text(QStringLiteral("CDCHAVE"), 9)),
+        labelled(text(QStringLiteral("NMSERVICO"), 40), QStringLiteral("Serviço")),
+    };
+    return layout;
+}
+
+const QList<FieldLayout>& grupoInformadoLayout()
+{
+    static const QList<FieldLayout> layout = {text(QStringLiteral("CDGRUPOPER"), 2)};
+    return layout;
+}
+
+void declareFields(TClientDataSet& dataSet, const QList<FieldLayout>& layout)
+{
+    for (const FieldLayout& spec : layout) {
+        TField* field = spec.calculated ? dataSet.addCalculatedField(spec.name, spec.type, spec.size)
+                                        : dataSet.addField(spec.name, spec.type, spec.size);
+        if (!spec.displayLabel.isEmpty())
+            field->setDisplayLabel(spec.displayLabel);
+        if (spec.displayWidth > 0)
+            field->setDisplayWidth(spec.displayWidth);
+        field->setVisible(spec.visible);
+    }
+}
+
+void declareResultado(TClientDataSet& dataSet)
+{
+    declareFields(dataSet, resultadoLayout());
+}
+
+void declareServico(TClientDataSet& dataSet)
+{
+    declareFields(dataSet, servicoLayout());
+    dataSet.addIndex(ServicoIndexName, ServicoIndexFields);
+    dataSet.setIndexName(ServicoIndexName);
+}
+
+void declareServLiberados(TClientDataSet& dataSet)
+{
+    declareFields(dataSet, servLiberadosLayout());
+}
+
+void declareMesCard(TClientDataSet& dataSet)
+{
+    declareFields(dataSet, mesCardLayout());
+}
+
+void declarePesqServ(TClientDataSet& dataSet)
+{
+    declareFields(dataSet, pesqServLayout());
+}
+
+void declareGrupoInformado(TClientDataSet& dataSet)
+{
+    declareFields(dataSet, grupoInformadoLayout());
+}

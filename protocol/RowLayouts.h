@@ -1,0 +1,50 @@
+#pragma once
+
+#include "DataPacket.h"
+
+#include <QList>
+#include <QString>
+
+class TClientDataSet;
+
+// The declared fields of the datasets that hold the release service's packets, in dataset
+// order. Each declare function adds the fields to a closed dataset (with no fields yet); loading
+// a packet then binds them by name, and the packet's other fields travel on.
+
+struct FieldLayout
+{
+    QString name;
+    FieldType type = FieldType::Text;
+    int size = 0;
+    QString displayLabel; // empty: the field name
+    int displayWidth = 0; // 0: the dataset's default
+    bool visible = true;
+    bool calculated = false;
+};
+
+// Result row: the menus that a check did not release (element 0 of the result array).
+const QList<FieldLayout>& resultadoLayout();
+// Report row: the result row with IDCARDLIBAGRE after DTMESSTRING.
+const QList<FieldLayout>& servicoLayout();
+// Cleared-service row (element 1 of the result array).
+const QList<FieldLayout>& servLiberadosLayout();
+// Month row; NMMES is computed by the client (its OnCalcFields handler is the caller's).
+const QList<FieldLayout>& mesCardLayout();
+// Service row.
+const QList<FieldLayout>& pesqServLayout();
+// Operator-group row.
+const QList<FieldLayout>& grupoInformadoLayout();
+
+// The name of the report's index and its fields.
+inline const QString ServicoIndexName = QStringLiteral("Index");
+inline const QString ServicoIndexFields = QStringLiteral("CDFILIAL;CDSERVFILI");
+
+void declareFields(TClientDataSet& dataSet, const QList<FieldLayout>& layout);
+
+void declareResultado(TClientDataSet& dataSet);
+// Also adds the index "Index" on CDFILIAL;CDSERVFILI and puts it in use.
+void declareServico(TClientDataSet& dataSet);
+void declareServLiberados(TClientDataSet& dataSet);
+void declareMesCard(TClientDataSet& dataSet);
+void declarePesqServ(TClientDataSet& dataSet);
+void declareGrupoInformado(TClientDataSet& dataSet);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "module_export.h"
+
+#include <QPointer>
+#include <QString>
+#include <QtGlobal>
+
+class QWidget;
+class Variant;
+
+// The report screen CDP31401 (released and not released menus, and the log of the menus a release
+// left out). Its screen class is not part of this version: the reference stays empty and
+// CriaRelCardapio refuses clearly.
+//
+// The newest report instance. A QPointer, so it never refers to a report that no longer exists.
+MODULE_C_EXPORT QPointer<QWidget> frmRelCardNLib;
+// True from a report's creation until its first activation.
+MODULE_C_EXPORT bool boPrimVez;
+// Whether the next report shows its released / not released filter group.
+MODULE_C_EXPORT bool boVisibleGrbCard;
+
+// Opens the report modally: log mode flag, the result rows as a data packet (or a null variant),
+// the services selection string and the cost-type number. C linkage with C++ parameter types: the
+// host resolves it by its plain name and calls it with these exact types.
+MODULE_C_EXPORT void CriaRelCardapio(bool boModoLog, const Variant &dados,
+                                     const QString &stServicos, quint16 wTipoCusto);
+
+// The unit has no initialization code; its routines only keep the unit's count.
+MODULE_C_EXPORT void Cli_cdp31401_Initialization();
+MODULE_C_EXPORT void Cli_cdp31401_Finalization();

@@ -1,0 +1,74 @@
+#include "MenuScope.h"
+#include "MethodRefusal.h"
+
+#include <gtest/gtest.h>
+
+TEST(MenuScopeTest, bindsEveryCodeAndSplicesNone)
+{
+    struct Case
+    {
+        QString branches;
+        QString services;
+        QVariantList params; // after the central, before the operator
+    };
+    const Case cases[] = {
+        {QStringLiteral("T"), QStringLiteral("T"), {}},
+        {QStringLiteral("0001"), QStringLiteral("T"), {QStringLiteral("0001")}},
+        {QStringLiteral("'0001','0''2'"),
+         QStringLiteral("T"),
+         {QStringLiteral("0001"), QStringLiteral("0'2")}},
+        {QStringLiteral("T"),
+         QStringLiteral("'000100002','0002ABC'"),
+         {QStringLiteral("0001"), QStringLiteral("00002"), QStringLiteral("0002"),
+          QStringLiteral("ABC")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.branches + QLatin1Char(' ') + c.services).toStdString());
+        MenuScope scope;
+        scope.central = QStringLiteral("0100");
+        scope.operatorCode = QStringLiteral("ADMIN");
+        setBranchSelection(scope, c.branches);
+        setServiceSelection(scope, c.services);
+        const SqlFilter filter =
+            scopeFilter(scope, QStringLiteral("F"), QStringLiteral("M.CDFILIAL"),
+                        QStringLiteral("M.CDSERVFILI"));
+        QVariantList expected = {QStringLiteral("0100")};
+        expected += c.params;
+        expected << QStringLiteral("ADMIN");
+        EXPECT_EQ(filter.params, expected);
+        EXPECT_EQ(filter.sql.count(QLatin1Char('?')), expected.size());
+        EXPECT_FALSE(filter.sql.contains(QLatin1Char('\'')));
+        for (const QVariant &param : c.params)
+            EXPECT_FALSE(filter.sql.contains(param.toString()));
+    }
+}
+
+TEST(MenuScopeTest, refusesMalformedSelections)
+{
+    struct Case
+    {
+        QString branches;
+        QString services;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("T")},
+        {QStringLiteral("'0001"), QStringLiteral("T")},
+        {QStringLiteral("'00001'"), QStringLiteral("T")}, // five characters
+        {QStringLiteral("'0001' ,'0002'"), QStringLiteral("T")},
+        {QStringLiteral("T"), QStringLiteral("'0001'")}, // no service code
+        {QStringLiteral("T"), QStringLiteral("'0001000001'")}, // ten characters
+        {QStringLiteral("T"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.branches + QLatin1Char(' ') + c.services).toStdString());
+        MenuScope scope;
+        try {
+            setBranchSelection(scope, c.branches);
+            setServiceSelection(scope, c.services);
+            ADD_FAILURE() << "accepted";
+        } catch (const MethodRefusal &refusal) {
+            EXPECT_EQ(refusal.code(), MethodRefusal::InvalidValue);
+            EXPECT_FALSE(refusal.message().isEmpty());
+        }
+    }
+}

@@ -1,0 +1,86 @@
+#include "ServerDatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_next {1};
+
+} // namespace
+
+ServerDatabase::ServerDatabase(const QString &path)
+    : m_name(QStringLiteral("test-db-%1").arg(g_next++))
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    database.setDatabaseName(path);
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    {
+        QSqlDatabase database = QSqlDatabase::database(m_name, false);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QList<QVariantList> ServerDatabase::rows(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query(QSqlDatabase::database(m_name));
+    QList<QVariantList> result;
+    if (!query.prepare(sql)) {
+        ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        return result;
+    }
+    for (const QVariant &param : params)
+        query.addBindValue(param);
+    if (!query.exec()) {
+        ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        return result;
+    }
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row << query.value(i);
+        result << row;
+    }
+    return result;
+}
+
+QVariant ServerDatabase::scalar(const QString &sql, const QVariantList &params)
+{
+    const QList<QVariantList> result = rows(sql, params);
+    return result.isEmpty() || result.first().isEmpty() ? QVariant() : result.first().first();
+}
+
+void ServerDatabase::exec(const QString &sql, const QVariantList &params)
+{
+    rows(sql, params);
+}
+
+QString ServerDatabase::releaseState()
+{
+    QStringList lines;
+    for (const QString &sql :
+         {QStringLiteral("SELECT * FROM LIBCARDMES ORDER BY CDFILIAL, CDSERVFILI, DTMES"),
+          QStringLiteral("SELECT * FROM LOGLIBCARD ORDER BY NRLOG"),
+          QStringLiteral("SELECT NRAUTORIZ, IDUSADO FROM SESSAOAUTORIZ ORDER BY NRAUTORIZ")}) {
+        for (const QVariantList &row : rows(sql)) {
+            QStringList cells;
+            for (const QVariant &cell : row)
+                cells << (cell.isNull() ? QStringLiteral("<null>") : cell.toString());
+            lines << cells.join(QLatin1Char('|'));
+        }
+        lines << QStringLiteral("--");
+    }
+    return lines.join(QLatin1Char('\n'));
+}

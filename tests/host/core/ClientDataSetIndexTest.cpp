@@ -1,0 +1,91 @@
+#include "ClientDataSet.h"
+#include "CoreTestData.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The visible rows as "branch/service/cost".
+QStringList order(TClientDataSet &ds)
+{
+    QStringList rows;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        rows.append(QStringLiteral("%1/%2/%3")
+                        .arg(ds.FieldByName(QStringLiteral("CDFILIAL"))->AsString(),
+                             ds.FieldByName(QStringLiteral("CDSERVFILI"))->AsString(),
+                             ds.FieldByName(QStringLiteral("CUSTO"))->AsString()));
+    }
+    return rows;
+}
+
+class ClientDataSetIndexTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ds.addIndex(QStringLiteral("Index"), QStringLiteral("CDFILIAL;CDSERVFILI"));
+        ds.setIndexName(QStringLiteral("Index"));
+        ds.setData(branchServicePacket());
+    }
+
+    TClientDataSet ds;
+};
+
+TEST_F(ClientDataSetIndexTest, RowsFollowTheIndexStableForEqualKeys)
+{
+    EXPECT_EQ(ds.IndexName(), QStringLiteral("Index"));
+    EXPECT_EQ(ds.IndexFieldNames(), QStringLiteral("CDFILIAL;CDSERVFILI"));
+    EXPECT_EQ(order(ds),
+              (QStringList {"0001/00010/3", "0001/00010/4", "0001/00020/20", "0002/00005/7,25",
+                            "0002/00010/10,5"}));
+}
+
+TEST_F(ClientDataSetIndexTest, FilterAndIndexTogether)
+{
+    ds.setFilter(QStringLiteral("IDCARDLIBAGRE = 'N'"));
+    ds.setFiltered(true);
+    EXPECT_EQ(order(ds), (QStringList {"0001/00010/4", "0001/00020/20", "0002/00005/7,25"}));
+}
+
+TEST_F(ClientDataSetIndexTest, OtherOrdersAndBackToPacketOrder)
+{
+    ds.setIndexFieldNames(QStringLiteral("CUSTO"));
+    EXPECT_TRUE(ds.IndexName().isEmpty());
+    EXPECT_EQ(order(ds),
+              (QStringList {"0001/00010/3", "0001/00010/4", "0002/00005/7,25", "0002/00010/10,5",
+                            "0001/00020/20"}));
+    ds.setIndexName(QString());
+    EXPECT_EQ(order(ds),
+              (QStringList {"0002/00010/10,5", "0001/00020/20", "0002/00005/7,25", "0001/00010/3",
+                            "0001/00010/4"}));
+}
+
+TEST_F(ClientDataSetIndexTest, UnknownIndexOrFieldRaisesAndKeepsTheOrder)
+{
+    EXPECT_THROW(ds.setIndexName(QStringLiteral("Nada")), DataSetError);
+    EXPECT_THROW(ds.setIndexFieldNames(QStringLiteral("CDFILIAL;NADA")), DataSetError);
+    EXPECT_EQ(ds.IndexName(), QStringLiteral("Index"));
+    EXPECT_EQ(order(ds).first(), QStringLiteral("0001/00010/3"));
+    EXPECT_THROW(ds.addIndex(QStringLiteral("index"), QStringLiteral("CUSTO")), DataSetError);
+}
+
+TEST_F(ClientDataSetIndexTest, EditedKeyMovesTheRowAndKeepsItCurrent)
+{
+    ds.First(); // 0001/00010/3
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("CDFILIAL"))->setAsString(QStringLiteral("0003"));
+    ds.Post();
+    EXPECT_EQ(ds.RecNo(), 5);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CUSTO"))->AsFloat(), 3.0);
+    EXPECT_EQ(order(ds).last(), QStringLiteral("0003/00010/3"));
+}
+
+TEST_F(ClientDataSetIndexTest, ChangingTheIndexKeepsTheCurrentRow)
+{
+    ASSERT_TRUE(ds.Locate(QStringLiteral("CUSTO"), 20.0));
+    ds.setIndexFieldNames(QStringLiteral("CUSTO"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CUSTO"))->AsFloat(), 20.0);
+    EXPECT_EQ(ds.RecNo(), 5);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "DataPacketCodec.h"
+#include "CoreTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+TEST(DataPacketCodec, RoundTripThroughTreeAndText)
+{
+    DataPacket packet = branchServicePacket();
+    packet.appendRow(
+        {QStringLiteral("0003"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    packet.addField(QStringLiteral("NMFILIAL"), FieldType::Text, 50);
+    packet.setValue(0, 6, QStringLiteral("Filial \"Centro\", São Paulo"));
+
+    EXPECT_EQ(decodePacket(encodePacket(packet)), packet);
+    EXPECT_EQ(decodePacket(encodePacketText(packet)), packet);
+}
+
+TEST(DataPacketCodec, EncodesTheDocumentedLayout)
+{
+    DataPacket packet;
+    packet.addField(QStringLiteral("CDFILIAL"), FieldType::Text, 4);
+    packet.addField(QStringLiteral("DTMES"), FieldType::DateTime);
+    packet.addField(QStringLiteral("META"), FieldType::Float);
+    packet.addField(QStringLiteral("IDZERADO"), FieldType::Integer);
+    packet.appendRow({QStringLiteral("0001"), 45292.0, 1.5, 0});
+    packet.appendRow({QVariant(), QVariant(), QVariant(), QVariant()});
+    const json expected = json::parse(R"({"fields":[{"name":"CDFILIAL","type":"text","size":4},
+        {"name":"DTMES","type":"datetime"},{"name":"META","type":"float"},
+        {"name":"IDZERADO","type":"integer"}],"rows":[["0001",45292.0,1.5,0],[null,null,null,null]]})");
+    EXPECT_EQ(encodePacket(packet), expected);
+}
+
+TEST(DataPacketCodec, RowsBeforeFieldsStillDecode)
+{
+    const std::string text = R"({"rows":[["a",1]],"fields":[{"name":"T","type":"text","size":1},
+                                                              {"name":"I","type":"integer"}]})";
+    const DataPacket packet = decodePacket(std::string_view(text));
+    ASSERT_EQ(packet.rowCount(), 1);
+    EXPECT_EQ(packet.value(0, 0), QVariant(QStringLiteral("a")));
+    EXPECT_EQ(packet.value(0, 1), QVariant(1));
+}
+
+TEST(DataPacketCodec, RepeatedTextsStayCorrect)
+{
+    // The decoder shares equal texts of a column; different ones must not leak between rows.
+    const std::string text = R"({"fields":[{"name":"T","type":"text","size":5}],
+        "rows":[["ab"],["ab"],["abc"],[null],["ab"],[""]]})";
+    const DataPacket packet = decodePacket(std::string_view(text));
+    const QStringList expected {QStringLiteral("ab"),  QStringLiteral("ab"),
+                                QStringLiteral("abc"), QString(),
+                                QStringLiteral("ab"),  QStringLiteral("")};
+    ASSERT_EQ(packet.rowCount(), expected.size());
+    for (int row = 0; row < packet.rowCount(); ++row)
+        EXPECT_EQ(packet.value(row, 0).toString(), expected.at(row)) << row;
+    EXPECT_FALSE(packet.value(3, 0).isValid());
+    EXPECT_TRUE(packet.value(5, 0).isValid());
+}
+
+struct Refusal
+{
+    const char *name;
+    const char *text;
+    const char *mentions;
+};
+
+class DataPacketCodecRefusal : public ::testing::TestWithParam<Refusal>
+{
+};
+
+void expectRefusal(const std::function<void()> &decode, const Refusal &c, const char *path)
+{
+    try {
+        decode();
+        ADD_FAILURE() << path << " accepted " << c.text;
+    } catch (const PacketError &error) {
+        EXPECT_NE(std::string(error.what()).find(c.mentions), std::string::npos)
+            << path << ": " << error.what();
+    }
+}
+
+// Both decoders, from the text and from a tree, refuse the same packets and say why.
+TEST_P(DataPacketCodecRefusal, NamesTheFault)
+{
+    const Refusal &c = GetParam();
+    expectRefusal([&c] { (void)decodePacket(std::string_view(c.text)); }, c, "text");
+    const json tree = json::parse(c.text, nullptr, false);
+    if (!tree.is_discarded())
+        expectRefusal([&tree] { (void)decodePacket(tree); }, c, "tree");
+}
+
+#define FIELDS_TIF                                                                                 \
+    R"("fields":[{"name":"T","type":"text","size":2},{"name":"I","type":"integer"},{"name":"F","type":"float"}])"
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataPacketCodecRefusal,
+    ::testing::Values(
+        Refusal {"notJson", R"({"fields":[)", "JSON malformado"},
+        Refusal {"notObject", R"([1,2])", "objeto"},
+        Refusal {"missingFields", R"({"rows":[]})", "'fields'"},
+        Refusal {"missingRows", R"({"fields":[]})", "'rows'"},
+        Refusal {"unknownTopKey", R"({"fields":[],"rows":[],"extra":1})", "'extra'"},
+        Refusal {"fieldsNotList", R"({"fields":{},"rows":[]})", "'fields'"},
+        Refusal {"rowsNotList", R"({"fields":[],"rows":{}})", "'rows'"},
+        Refusal {"unknownType", R"({"fields":[{"name":"A","type":"money"}],"rows":[]})", "'money'"},
+        Refusal {"missingType", R"({"fields":[{"name":"A"}],"rows":[]})", "'type'"},
+        Refusal {"missingName", R"({"fields":[{"type":"float"}],"rows":[]})", "'name'"},
+        Refusal {"emptyName", R"({"fields":[{"name":"","type":"float"}],"rows":[]})", "nome vazio"},
+        Refusal {"textWithoutSize", R"({"fields":[{"name":"A","type":"text"}],"rows":[]})",
+                 "'size'"},
+        Refusal {"sizeForFloat", R"({"fields":[{"name":"A","type":"float","size":8}],"rows":[]})",
+                 "'size'"},
+        Refusal {"sizeNotInteger",
+                 R"({"fields":[{"name":"A","type":"text","size":"4"}],"rows":[]})", "tamanho"},
+        Refusal {"unknownFieldKey",
+                 R"({"fields":[{"name":"A","type":"float","label":"x"}],"rows":[]})", "'label'"},
+        Refusal {
+            "duplicateField",
+            R"({"fields":[{"name":"A","type":"float"},{"name":"a","type":"float"}],"rows":[]})",
+            "'a' repetido"},
+        Refusal {"rowTooShort", "{" FIELDS_TIF R"(,"rows":[["ab",1,1.0],["ab",1]]})", "linha 2"},
+        Refusal {"rowTooLong", "{" FIELDS_TIF R"(,"rows":[["ab",1,1.0,null]]})", "linha 1"},
+        Refusal {"rowNotList", "{" FIELDS_TIF R"(,"rows":[{"T":"ab"}]})", "linha 1"},
+        Refusal {"numberForText", "{" FIELDS_TIF R"(,"rows":[[12,1,1.0]]})", "linha 1, campo 'T'"},
+        Refusal {"textTooLong", "{" FIELDS_TIF R"(,"rows":[["ab",1,1.0],["abc",1,1.0]]})",
+                 "linha 2, campo 'T'"},
+        Refusal {"textForInteger", "{" FIELDS_TIF R"(,"rows":[["ab","1",1.0]]})",
+                 "linha 1, campo 'I'"},
+        Refusal {"fractionForInteger", "{" FIELDS_TIF R"(,"rows":[["ab",1.5,1.0]]})", "campo 'I'"},
+        Refusal {"integerTooBig", "{" FIELDS_TIF R"(,"rows":[["ab",2147483648,1.0]]})",
+                 "campo 'I'"},
+        Refusal {"integerHuge", "{" FIELDS_TIF R"(,"rows":[["ab",18446744073709551615,1.0]]})",
+                 "campo 'I'"},
+        Refusal {"floatOverflow", "{" FIELDS_TIF R"(,"rows":[["ab",1,1e400]]})", "JSON malformado"},
+        Refusal {"booleanForFloat", "{" FIELDS_TIF R"(,"rows":[["ab",1,true]]})", "campo 'F'"},
+        Refusal {"listInCell", "{" FIELDS_TIF R"(,"rows":[["ab",[1],1.0]]})", "campo 'I'"},
+        Refusal {"objectInCell", "{" FIELDS_TIF R"(,"rows":[[{"a":1},1,1.0]]})", "campo 'T'"},
+        Refusal {"dateOutOfRange", R"({"fields":[{"name":"D","type":"datetime"}],"rows":[[1e9]]})",
+                 "campo 'D'"},
+        Refusal {"trailingGarbage", R"({"fields":[],"rows":[]} x)", "JSON malformado"}),
+    [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+} // namespace

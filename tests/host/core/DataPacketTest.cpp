@@ -1,0 +1,112 @@
+#include "DataPacket.h"
+#include "CoreTestData.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(DataPacket, StoresCellsInTheirNormalForm)
+{
+    DataPacket packet;
+    packet.addField(QStringLiteral("T"), FieldType::Text, 3);
+    packet.addField(QStringLiteral("D"), FieldType::DateTime);
+    packet.addField(QStringLiteral("F"), FieldType::Float);
+    packet.addField(QStringLiteral("I"), FieldType::Integer);
+    packet.appendRow({QStringLiteral("abc"), QDate(2024, 1, 1), 2, qlonglong(7)});
+    packet.appendRow(
+        {QVariant(), QDateTime(QDate(2026, 3, 15), QTime(12, 0), QTimeZone::utc()), 1.5, 0});
+
+    EXPECT_EQ(packet.rowCount(), 2);
+    EXPECT_EQ(packet.value(0, 0).typeId(), QMetaType::QString);
+    EXPECT_EQ(packet.value(0, 1), QVariant(45292.0));
+    EXPECT_EQ(packet.value(0, 2).typeId(), QMetaType::Double);
+    EXPECT_EQ(packet.value(0, 3), QVariant(7));
+    EXPECT_EQ(packet.value(0, 3).typeId(), QMetaType::Int);
+    EXPECT_FALSE(packet.value(1, 0).isValid());
+    EXPECT_EQ(packet.value(1, 1), QVariant(46096.5));
+}
+
+TEST(DataPacket, RefusesValuesThatDoNotFit)
+{
+    DataPacket packet;
+    packet.addField(QStringLiteral("T"), FieldType::Text, 3);
+    packet.addField(QStringLiteral("D"), FieldType::DateTime);
+    packet.addField(QStringLiteral("F"), FieldType::Float);
+    packet.addField(QStringLiteral("I"), FieldType::Integer);
+    packet.appendEmptyRow();
+    const struct
+    {
+        int column;
+        QVariant value;
+    } cases[] = {
+        {0, QStringLiteral("abcd")},
+        {0, 5},
+        {1, QStringLiteral("2024-01-01")},
+        {1, 1e12},
+        {2, std::numeric_limits<double>::quiet_NaN()},
+        {2, std::numeric_limits<double>::infinity()},
+        {2, QStringLiteral("1.5")},
+        {3, 1.5},
+        {3, qlonglong(std::numeric_limits<qint32>::max()) + 1},
+        {3, true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_THROW(packet.setValue(0, c.column, c.value), PacketError)
+            << c.column << " " << c.value.toString().toStdString();
+        EXPECT_FALSE(packet.value(0, c.column).isValid()) << "the refused value was stored";
+    }
+    EXPECT_THROW(packet.appendRow({QVariant(), QVariant()}), PacketError);
+    EXPECT_EQ(packet.rowCount(), 1);
+}
+
+TEST(DataPacket, TextSizeCountsCharactersNotUnits)
+{
+    DataPacket packet;
+    packet.addField(QStringLiteral("T"), FieldType::Text, 2);
+    // One emoji (two UTF-16 units) and an accented letter: two characters.
+    packet.appendRow({QString::fromUtf8("\xF0\x9F\x98\x80\xC3\xA7")});
+    EXPECT_EQ(packet.rowCount(), 1);
+    EXPECT_THROW(packet.appendRow({QString::fromUtf8("\xC3\xA7\xC3\xA7\xC3\xA7")}), PacketError);
+}
+
+TEST(DataPacket, FieldDescriptionsAreChecked)
+{
+    DataPacket packet;
+    packet.addField(QStringLiteral("CDFILIAL"), FieldType::Text, 4);
+    EXPECT_THROW(packet.addField(QStringLiteral("cdfilial"), FieldType::Text, 4), PacketError);
+    EXPECT_THROW(packet.addField(QString(), FieldType::Integer), PacketError);
+    EXPECT_THROW(packet.addField(QStringLiteral("X"), FieldType::Text, 0), PacketError);
+    EXPECT_THROW(packet.addField(QStringLiteral("Y"), FieldType::Float, 8), PacketError);
+    EXPECT_EQ(packet.fieldCount(), 1);
+    EXPECT_EQ(packet.fieldIndex(QStringLiteral("CdFilial")), 0);
+    EXPECT_EQ(packet.fieldIndex(QStringLiteral("NMFILIAL")), -1);
+}
+
+TEST(DataPacket, AddingAFieldToRowsGivesNulls)
+{
+    DataPacket packet = branchServicePacket();
+    const int rows = packet.rowCount();
+    packet.addField(QStringLiteral("NOVO"), FieldType::Integer);
+    EXPECT_EQ(packet.rowCount(), rows);
+    for (int row = 0; row < rows; ++row) {
+        EXPECT_FALSE(packet.value(row, 6).isValid());
+        EXPECT_EQ(packet.value(row, 0), branchServicePacket().value(row, 0));
+    }
+}
+
+TEST(DataPacket, CopiesAreIndependent)
+{
+    const DataPacket original = branchServicePacket();
+    DataPacket copy = original;
+    copy.setValue(0, 0, QStringLiteral("9999"));
+    EXPECT_EQ(original.value(0, 0), QVariant(QStringLiteral("0002")));
+    EXPECT_NE(copy, original);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "GuiTestFixture.h"
+
+#include "app/TApplication.h"
+#include "dialogs/ModalResult.h"
+#include "dialogs/QtDialogDriver.h"
+#include "errors/HostError.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <ostream>
+
+namespace {
+
+struct BoxCase
+{
+    int flags;
+    QStringList buttons;
+    int answer;
+};
+
+void PrintTo(const BoxCase &c, std::ostream *os)
+{
+    *os << "flags 0x" << std::hex << c.flags << std::dec << " answer " << c.answer;
+}
+
+class MessageBoxTest : public GuiTestFixture, public ::testing::WithParamInterface<BoxCase>
+{
+};
+
+const QString question = QStringLiteral(
+    "Existem cardápios fora da meta ou com restrição contratual. Deseja liberá-los?");
+
+TEST_P(MessageBoxTest, AsksWithTheFlagsButtonsAndReturnsTheAnswer)
+{
+    const BoxCase &c = GetParam();
+    TApplication &application = TApplication::instance();
+    application.Title = QStringLiteral("Produção");
+    dialogs().answerResult(c.answer);
+
+    const int result = application.MessageBox(question, application.Title, c.flags);
+
+    EXPECT_EQ(result, c.answer);
+    ASSERT_EQ(dialogs().shown().size(), 1);
+    const ShownDialog &shown = dialogs().shown().first();
+    EXPECT_EQ(shown.kind, DialogKind::MessageBox);
+    EXPECT_EQ(shown.text, question);
+    EXPECT_EQ(shown.title, QStringLiteral("Produção"));
+    EXPECT_EQ(shown.flags, c.flags);
+    EXPECT_EQ(shown.buttons, c.buttons);
+    EXPECT_EQ(shown.defaultButton, QStringLiteral("No"));
+    EXPECT_EQ(shown.icon, QStringLiteral("question"));
+}
+
+const QStringList yesNoCancel = {QStringLiteral("Yes"), QStringLiteral("No"),
+                                 QStringLiteral("Cancel")};
+const QStringList yesNo = {QStringLiteral("Yes"), QStringLiteral("No")};
+
+INSTANTIATE_TEST_SUITE_P(Flags, MessageBoxTest,
+                         ::testing::Values(BoxCase {0x123, yesNoCancel, 6},
+                                           BoxCase {0x123, yesNoCancel, 7},
+                                           BoxCase {0x123, yesNoCancel, 2},
+                                           BoxCase {0x124, yesNo, 6}, BoxCase {0x124, yesNo, 7}));
+
+class MessageBoxCaptionTest : public GuiTestFixture
+{
+};
+
+TEST_F(MessageBoxCaptionTest, EmptyCaptionTakesTheApplicationTitle)
+{
+    TApplication &application = TApplication::instance();
+    application.Title = QStringLiteral("Produção");
+    dialogs().answerYes();
+    EXPECT_EQ(application.MessageBox(question, QString(), 0x124), mrYes);
+    ASSERT_EQ(dialogs().shown().size(), 1);
+    EXPECT_EQ(dialogs().shown().first().title, QStringLiteral("Produção"));
+}
+
+TEST_F(MessageBoxCaptionTest, UnknownButtonsAreRefusedBeforeAnyDialog)
+{
+    EXPECT_THROW(TApplication::instance().MessageBox(question, QString(), 0x127), EHostError);
+    EXPECT_TRUE(dialogs().shown().isEmpty());
+}
+
+// The product's driver: a real message box, pressed by the test once it is up.
+struct RealBoxCase
+{
+    int flags;
+    QStringList captions; // button texts, in order
+    int press; // index of the button pressed
+    int expected;
+};
+
+void PrintTo(const RealBoxCase &c, std::ostream *os)
+{
+    *os << "flags 0x" << std::hex << c.flags << std::dec << " pressing button " << c.press;
+}
+
+class RealMessageBoxTest : public GuiTestFixture, public ::testing::WithParamInterface<RealBoxCase>
+{
+};
+
+TEST_P(RealMessageBoxTest, ShowsTheBoxAndAnswersTheButtonPressed)
+{
+    const RealBoxCase &c = GetParam();
+    ScopedDialogDriver real(&QtDialogDriver::instance());
+    TApplication::instance().Title = QStringLiteral("Produção");
+
+    QStringList captions;
+    QString defaultCaption;
+    QString title;
+    bool found = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        found = true;
+        title = box->windowTitle();
+        const QList<QAbstractButton *> buttons = box->buttons();
+        QList<QAbstractButton *> ordered;
+        for (const QString &caption : c.captions) {
+            for (QAbstractButton *button : buttons) {
+                if (button->text() == caption)
+                    ordered << button;
+            }
+        }
+        for (QAbstractButton *button : ordered)
+            captions << button->text();
+        if (box->defaultButton())
+            defaultCaption = box->defaultButton()->text();
+        if (c.press < ordered.size())
+            ordered[c.press]->click();
+        else
+            box->reject();
+    });
+    poll.start();
+
+    const int result = TApplication::instance().MessageBox(question, QString(), c.flags);
+
+    EXPECT_TRUE(found);
+    EXPECT_EQ(captions, c.captions);
+    EXPECT_EQ(defaultCaption, QStringLiteral("&Não"));
+    EXPECT_EQ(title, QStringLiteral("Produção"));
+    EXPECT_EQ(result, c.expected);
+}
+
+const QStringList realYesNoCancel = {QStringLiteral("&Sim"), QStringLiteral("&Não"),
+                                     QStringLiteral("Cancelar")};
+const QStringList realYesNo = {QStringLiteral("&Sim"), QStringLiteral("&Não")};
+
+INSTANTIATE_TEST_SUITE_P(Flags, RealMessageBoxTest,
+                         ::testing::Values(RealBoxCase {0x123, realYesNoCancel, 0, 6},
+                                           RealBoxCase {0x123, realYesNoCancel, 1, 7},
+                                           RealBoxCase {0x123, realYesNoCancel, 2, 2},
+                                           RealBoxCase {0x124, realYesNo, 0, 6},
+                                           RealBoxCase {0x124, realYesNo, 1, 7}));
+
+} // namespace

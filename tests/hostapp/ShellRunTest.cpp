@@ -1,0 +1,96 @@
+#include "FixtureModules.h"
+#include "GuiTestFixture.h"
+#include "ShellRun.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+class ShellRunTest : public GuiTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        GuiTestFixture::SetUp();
+        ASSERT_TRUE(m_work.isValid());
+        m_ini = m_work.filePath(QStringLiteral("hostapp.ini"));
+        QFile file(m_ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[login]\noperator=ADMIN\n[branch]\ncode=0001\nmode=central\n");
+    }
+    QStringList arguments(const QStringList &extra) const
+    {
+        return QStringList {QStringLiteral("hostapp"), QStringLiteral("--config"), m_ini} + extra;
+    }
+    QString screenshotPath() const { return m_work.filePath(QStringLiteral("shot.png")); }
+
+    QTemporaryDir m_work;
+    QString m_ini;
+};
+
+TEST_F(ShellRunTest, ScreenshotRunOpensTheModuleAndFinalizesItOnExit)
+{
+    FixtureModules modules;
+    const QString file = modules.install(QStringLiteral("CountingModule"), QStringLiteral("Demo"));
+    const EntryCounters counters(file);
+    ASSERT_TRUE(counters.isValid());
+
+    const int status = runShell(
+        arguments({QStringLiteral("--modules-dir"), modules.dir(), QStringLiteral("--open"),
+                   QStringLiteral("Demo"), QStringLiteral("--screenshot"), screenshotPath()}));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(counters.initializeCalls(), 1);
+    EXPECT_EQ(counters.iniProcCalls(), 1);
+    EXPECT_EQ(counters.finalizeCalls(), 1);
+    EXPECT_FALSE(QImage(screenshotPath()).isNull());
+}
+
+TEST_F(ShellRunTest, ScreenshotOfTheReleaseModule)
+{
+    const int status =
+        runShell(arguments({QStringLiteral("--modules-dir"), qEnvironmentVariable("MODULES_DIR"),
+                            QStringLiteral("--open"), QStringLiteral("PKG_CDP31400"),
+                            QStringLiteral("--screenshot"), screenshotPath()}));
+    EXPECT_EQ(status, 0);
+    const QImage image(screenshotPath());
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 477);
+    EXPECT_GT(image.height(), 228);
+}
+
+// A run that cannot do what it was asked ends with a failure status, never 0.
+TEST_F(ShellRunTest, FailuresEndWithAFailureStatus)
+{
+    FixtureModules modules;
+    ASSERT_FALSE(modules.writeFile(QStringLiteral("X.so"), "texto").isEmpty());
+    const struct
+    {
+        const char *name;
+        QStringList extra;
+        int status;
+    } cases[] = {
+        {"module that cannot load",
+         {QStringLiteral("--modules-dir"), modules.dir(), QStringLiteral("--open"),
+          QStringLiteral("X"), QStringLiteral("--screenshot"), screenshotPath()},
+         1},
+        {"bad option", {QStringLiteral("--server-port"), QStringLiteral("0")}, 2},
+        {"no operator",
+         {QStringLiteral("--operator"), QStringLiteral(" "), QStringLiteral("--screenshot"),
+          screenshotPath()},
+         1},
+    };
+    for (const auto &current : cases) {
+        SCOPED_TRACE(current.name);
+        EXPECT_EQ(runShell(arguments(current.extra)), current.status);
+        EXPECT_TRUE(dialogs().shown().isEmpty()) << "a headless run asked the user";
+    }
+}
+
+TEST_F(ShellRunTest, HelpEndsWell)
+{
+    EXPECT_EQ(runShell(arguments({QStringLiteral("--help")})), 0);
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+#include "AppServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <csignal>
+
+namespace {
+
+QString randomPassword()
+{
+    static const char alphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString password;
+    for (int i = 0; i < 20; ++i)
+        password +=
+            QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
+    return password;
+}
+
+} // namespace
+
+AppServerProcess::AppServerProcess()
+    : AppServerProcess(Options())
+{ }
+
+AppServerProcess::AppServerProcess(const Options &options)
+    : m_options(options)
+    , m_demoPassword(randomPassword())
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot create a temporary directory");
+        return;
+    }
+    if (serverBinary().isEmpty() || !QFileInfo(serverBinary()).isExecutable()) {
+        m_error = QStringLiteral("APPSERVER_BIN does not name the server executable: \"%1\"")
+                      .arg(serverBinary());
+        return;
+    }
+    if (m_options.initDemo && !initDemo())
+        return;
+    startServer();
+}
+
+AppServerProcess::~AppServerProcess()
+{
+    stop();
+}
+
+QString AppServerProcess::serverBinary()
+{
+    return QProcessEnvironment::systemEnvironment().value(QStringLiteral("APPSERVER_BIN"));
+}
+
+QString AppServerProcess::databasePath() const
+{
+    return m_dir.filePath(QStringLiteral("demo.db"));
+}
+
+bool AppServerProcess::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running && m_port > 0;
+}
+
+QString AppServerProcess::serverLog()
+{
+    QFile file(m_dir.filePath(QStringLiteral("server.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool AppServerProcess::initDemo()
+{
+    QProcess init;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPSERVER_DEMO_PASSWORD"), m_demoPassword);
+    init.setProcessEnvironment(environment);
+    init.start(serverBinary(),
+               {QStringLiteral("--init-demo"), QStringLiteral("--db"), databasePath()});
+    if (!init.waitForFinished(m_options.startTimeoutMs) || init.exitStatus() != QProcess::NormalExit
+        || init.exitCode() != 0) {
+        m_error = QStringLiteral("--init-demo failed: %1")
+                      .arg(QString::fromUtf8(init.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+bool AppServerProcess::startServer()
+{
+    m_port = 0;
+    m_process = std::make_unique<QProcess>();
+    // The demo password is only for --init-demo; the serving process does not get it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("APPSERVER_DEMO_PASSWORD"));
+    m_process->setProcessEnvironment(environment);
+    // A file, not a pipe: a test that never reads the log must not stall the server on it.
+    m_process->setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")),
+                                    QIODevice::Append);
+    QStringList arguments = {QStringLiteral("--serve"),
+                             QStringLiteral("--listen"),
+                             host(),
+                             QStringLiteral("--port"),
+                             QStringLiteral("0"),
+                             QStringLiteral("--db"),
+                             databasePath()};
+    arguments += m_options.extraServeArguments;
+    m_process->start(serverBinary(), arguments);
+    if (!m_process->waitForStarted(m_options.startTimeoutMs)) {
+        m_error = QStringLiteral("cannot start the server: %1").arg(m_process->errorString());
+        return false;
+    }
+    static const QRegularExpression listening(QStringLiteral("^listening on [^:]+:(\\d+)"));
+    QByteArray output;
+    const QDeadlineTimer deadline(m_options.startTimeoutMs);
+    while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
+        if (!m_process->canReadLine())
+            m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        while (m_process->canReadLine()) {
+            const QString line = QString::fromUtf8(m_process->readLine()).trimmed();
+            const QRegularExpressionMatch match = listening.match(line);
+            if (match.hasMatch()) {
+                m_port = match.captured(1).toInt();
+                return true;
+            }
+        }
+    }
+    m_error = QStringLiteral("the server did not report its port: %1").arg(serverLog());
+    return false;
+}
+
+int AppServerProcess::stop(int timeoutMs)
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return m_process ? m_process->exitCode() : 0;
+    ::kill(pid_t(m_process->processId()), SIGTERM);
+    if (m_process->waitForFinished(timeoutMs) && m_process->exitStatus() == QProcess::NormalExit) {
+        return m_process->exitCode();
+    }
+    m_process->kill();
+    m_process->waitForFinished(timeoutMs);
+    return -1;
+}
+
+bool AppServerProcess::restart()
+{
+    stop();
+    m_error.clear();
+    return startServer();
+}
