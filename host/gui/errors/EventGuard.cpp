@@ -1,27 +1,9 @@
 #include "errors/EventGuard.h"
 
-#include "dialogs/DialogButtons.h"
-#include "dialogs/DialogLayer.h"
 #include "dialogs/UnscriptedDialogError.h"
 #include "errors/HostError.h"
 
 #include <QDebug>
-
-namespace {
-
-void showError(const QString &text)
-{
-    DialogRequest request;
-    request.kind = DialogKind::Error;
-    request.title = QStringLiteral("Erro");
-    request.text = text;
-    request.buttons = {QString::fromLatin1(DialogButtons::Ok)};
-    request.defaultButton = QString::fromLatin1(DialogButtons::Ok);
-    request.icon = QStringLiteral("error");
-    DialogLayer::ask(request);
-}
-
-} // namespace
 
 QString unexpectedFailureText()
 {
@@ -51,7 +33,7 @@ void reportEscapedFailure(std::exception_ptr failure)
         text = unexpectedFailureText();
 
     try {
-        showError(text);
+        showErrorDialog(text);
     } catch (const UnscriptedDialogError &) {
     } catch (...) {
         // The error dialog itself failed: nothing is left to show it with.

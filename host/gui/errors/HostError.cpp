@@ -9,17 +9,21 @@ EHostError::EHostError(const QString &message, bool alreadyShown)
     , m_alreadyShown(alreadyShown)
 { }
 
+void showErrorDialog(const QString &text)
+{
+    DialogRequest request;
+    request.kind = DialogKind::Error;
+    request.title = QStringLiteral("Erro");
+    request.text = text;
+    request.buttons = {QString::fromLatin1(DialogButtons::Ok)};
+    request.defaultButton = QString::fromLatin1(DialogButtons::Ok);
+    request.icon = QStringLiteral("error");
+    DialogLayer::ask(request);
+}
+
 void MensErro(const QString &text, bool show)
 {
-    if (show) {
-        DialogRequest request;
-        request.kind = DialogKind::Error;
-        request.title = QStringLiteral("Erro");
-        request.text = text;
-        request.buttons = {QString::fromLatin1(DialogButtons::Ok)};
-        request.defaultButton = QString::fromLatin1(DialogButtons::Ok);
-        request.icon = QStringLiteral("error");
-        DialogLayer::ask(request);
-    }
+    if (show)
+        showErrorDialog(text);
     throw EHostError(text, show);
 }

@@ -24,6 +24,9 @@ private:
     bool m_alreadyShown = false;
 };
 
+// Shows the text as an error through the dialog layer, with the single button OK.
+HOST_EXPORT void showErrorDialog(const QString &text);
+
 // Abandons the current operation with a failure. With show true the text is shown first as an
 // error through the dialog layer and the failure is marked as shown; with show false the failure
 // carries the text and whoever catches it last (the event guard) shows it. Never returns.
