@@ -2,21 +2,97 @@
 
 #include "context/HostSettings.h"
 #include "context/LoginContext.h"
+#include "dialogs/DialogLayer.h"
+#include "dialogs/ModalResult.h"
+#include "errors/HostError.h"
+#include "net/ServerLogin.h"
 
-bool LoginStep(const HostSettings &settings, QString *error)
+#include <QFile>
+
+namespace {
+
+void fail(QString *error, const QString &text)
 {
-    if (settings.operatorCode().trimmed().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("Operador não informado (login/operator ou --operator).");
+    if (error)
+        *error = text;
+}
+
+bool readPasswordFile(const QString &path, QString *password, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, QStringLiteral("Não foi possível ler o arquivo de senha \"%1\".").arg(path));
         return false;
     }
+    *password = QString::fromUtf8(file.readLine()).trimmed();
+    return true;
+}
+
+void setContext(const HostSettings &settings, const QString &operatorCode, const QString &token)
+{
     LoginContext context;
-    context.operatorCode = settings.operatorCode().trimmed();
+    context.operatorCode = operatorCode;
     context.branchCode = settings.branchCode();
     context.branchName = settings.branchName();
     context.branchMode = settings.isBranchMode();
     context.serverHost = settings.serverHost();
     context.serverPort = settings.serverPort();
+    context.sessionToken = token;
     setLoginContext(context);
-    return true;
+}
+
+bool tryLogin(const HostSettings &settings, const QString &operatorCode, const QString &password,
+              QString *error)
+{
+    try {
+        const QString token =
+            serverLogin(settings.serverHost(), settings.serverPort(), operatorCode, password);
+        setContext(settings, operatorCode, token);
+        return true;
+    } catch (const EHostError &refusal) {
+        fail(error, refusal.message());
+        return false;
+    }
+}
+
+} // namespace
+
+bool LoginStep(const HostSettings &settings, const LoginCredentials &credentials, QString *error)
+{
+    setLoginContext(LoginContext());
+    const QString proposed = settings.operatorCode().trimmed();
+
+    if (!credentials.passwordFile.isEmpty()) {
+        if (proposed.isEmpty()) {
+            fail(error, QStringLiteral("Operador não informado (login/operator ou --operator)."));
+            return false;
+        }
+        QString password;
+        return readPasswordFile(credentials.passwordFile, &password, error)
+            && tryLogin(settings, proposed, password, error);
+    }
+
+    QString lastOperator = proposed;
+    for (int attempt = 0; attempt < loginAttempts; ++attempt) {
+        DialogRequest request;
+        request.kind = DialogKind::Login;
+        request.title = QStringLiteral("Login");
+        request.text = lastOperator;
+        const DialogAnswer answer = DialogLayer::ask(request);
+        if (answer.result != mrOk) {
+            fail(error, QStringLiteral("Login cancelado."));
+            return false;
+        }
+        lastOperator = answer.text.trimmed();
+        if (lastOperator.isEmpty()) {
+            showErrorDialog(QStringLiteral("Operador deve ser informado."));
+            continue;
+        }
+        QString refusal;
+        if (tryLogin(settings, lastOperator, answer.secondText, &refusal))
+            return true;
+        showErrorDialog(refusal);
+        fail(error, refusal);
+    }
+    return false;
 }

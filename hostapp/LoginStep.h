@@ -4,7 +4,18 @@
 
 class HostSettings;
 
-// The login of the shell. For now the operator comes from the settings; the login dialog that
-// checks the password against the application server takes this place later, with the same
-// result: the login context is set, or the reason it could not be is returned.
-bool LoginStep(const HostSettings &settings, QString *error);
+// How the shell gets the operator's password: asked in the login dialog, or read from a file
+// (for unattended runs such as the demo, so that it never appears on a command line).
+struct LoginCredentials
+{
+    QString passwordFile;
+};
+
+// The login of the shell: the operator and password are checked by the application server, and
+// on success the login context is set from the settings with the session the server gave. A
+// refused password is shown and asked again, up to a few attempts; cancelling or running out of
+// attempts returns false with the reason, and the login context is left without an operator.
+bool LoginStep(const HostSettings &settings, const LoginCredentials &credentials, QString *error);
+
+// How many refused passwords the login dialog takes before the shell gives up.
+constexpr int loginAttempts = 3;

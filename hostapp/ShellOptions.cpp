@@ -22,6 +22,8 @@ constexpr ValueOption valueOptions[] = {
     {"branch-name", "NAME", "Nome da filial de login."},
     {"branch-mode", "MODE", "Modo da filial: central ou branch."},
     {"operator", "CODE", "Código do operador."},
+    {"password-file", "FILE",
+     "Lê a senha do operador da primeira linha do arquivo, sem perguntar (execuções sem usuário)."},
     {"locale", "NAME", "Idioma e formatos (por exemplo pt_BR)."},
     {"modules-dir", "DIR", "Pasta dos módulos."},
     {"reports-dir", "DIR", "Pasta das definições de relatório."},
@@ -100,6 +102,7 @@ ShellOptionsResult parseShellOptions(const QStringList &arguments)
     options.locale = valueOf(parser, "locale");
     options.modulesDir = valueOf(parser, "modules-dir");
     options.reportsDir = valueOf(parser, "reports-dir");
+    options.passwordFile = parser.value(QStringLiteral("password-file"));
     options.openModule = parser.value(QStringLiteral("open"));
     options.screenshotFile = parser.value(QStringLiteral("screenshot"));
     return result;

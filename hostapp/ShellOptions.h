@@ -21,6 +21,7 @@ struct ShellOptions
     std::optional<QString> locale;
     std::optional<QString> modulesDir;
     std::optional<QString> reportsDir;
+    QString passwordFile;
     QString openModule;
     QString screenshotFile;
 };

@@ -93,7 +93,7 @@ int runShell(const QStringList &arguments)
         headlessInstalled = std::make_unique<ScopedDialogDriver>(headless.get());
     }
 
-    if (!LoginStep(settings, &error)) {
+    if (!LoginStep(settings, LoginCredentials{options.passwordFile}, &error)) {
         err << error << Qt::endl;
         return 1;
     }

@@ -72,7 +72,8 @@ if [ -x "$appserver" ]; then
     fi
     echo "demo: application server on $server_host:$server_port (demo password in $password_file)"
 else
-    echo "demo: no appserver in $build/bin; running the shell without a server"
+    echo "demo: no appserver in $build/bin; build it first (make build)" >&2
+    exit 1
 fi
 
 ini="$out/hostapp.ini"
@@ -103,6 +104,7 @@ dir=$repo/reports
 INI
 
 if [ -n "${DISPLAY:-}" ]; then
+    echo "demo: log in as ADMIN with the password in $password_file"
     "$hostapp" --config "$ini" --open PKG_CDP31400
     exit $?
 fi
@@ -111,7 +113,7 @@ shot="$out/cdp31400.png"
 rm -f "$shot"
 if command -v xvfb-run >/dev/null 2>&1; then
     xvfb-run -a -s "-screen 0 1280x800x24" \
-        "$hostapp" --config "$ini" --open PKG_CDP31400 --screenshot "$shot"
+        "$hostapp" --config "$ini" --password-file "$password_file" --open PKG_CDP31400 --screenshot "$shot"
 elif command -v Xvfb >/dev/null 2>&1; then
     display_number=99
     while [ -e "/tmp/.X$display_number-lock" ]; do
@@ -121,8 +123,8 @@ elif command -v Xvfb >/dev/null 2>&1; then
     xvfb_pid=$!
     sleep 1
     status=0
-    DISPLAY=":$display_number" "$hostapp" --config "$ini" --open PKG_CDP31400 \
-        --screenshot "$shot" || status=$?
+    DISPLAY=":$display_number" "$hostapp" --config "$ini" --password-file "$password_file" \
+        --open PKG_CDP31400 --screenshot "$shot" || status=$?
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
     [ "$status" -eq 0 ] || exit "$status"

@@ -1,3 +1,4 @@
+#include "AppServerProcess.h"
 #include "FixtureModules.h"
 #include "GuiTestFixture.h"
 #include "ShellRun.h"
@@ -8,27 +9,58 @@
 
 namespace {
 
+// The shell logs in at a real application server, with the password read from a file as an
+// unattended run does.
 class ShellRunTest : public GuiTestFixture
 {
 protected:
+    static void SetUpTestSuite() { s_server = new AppServerProcess(); }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
     void SetUp() override
     {
         GuiTestFixture::SetUp();
+        ASSERT_TRUE(s_server->isRunning()) << s_server->errorString().toStdString();
         ASSERT_TRUE(m_work.isValid());
         m_ini = m_work.filePath(QStringLiteral("hostapp.ini"));
         QFile file(m_ini);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[login]\noperator=ADMIN\n[branch]\ncode=0001\nmode=central\n");
+        file.write(QStringLiteral("[server]\nhost=%1\nport=%2\n[database]\npath=%3\n"
+                                  "[login]\noperator=ADMIN\n[branch]\ncode=0001\nmode=central\n")
+                       .arg(s_server->host())
+                       .arg(s_server->port())
+                       .arg(s_server->databasePath())
+                       .toUtf8());
+        m_passwordFile = writePassword(QStringLiteral("password"), s_server->demoPassword());
+    }
+    QString writePassword(const QString &name, const QString &password) const
+    {
+        const QString path = m_work.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(password.toUtf8() + "\n");
+        return path;
     }
     QStringList arguments(const QStringList &extra) const
     {
-        return QStringList {QStringLiteral("hostapp"), QStringLiteral("--config"), m_ini} + extra;
+        return QStringList {QStringLiteral("hostapp"), QStringLiteral("--config"), m_ini,
+                            QStringLiteral("--password-file"), m_passwordFile}
+        + extra;
     }
     QString screenshotPath() const { return m_work.filePath(QStringLiteral("shot.png")); }
 
+    static AppServerProcess *s_server;
     QTemporaryDir m_work;
     QString m_ini;
+    QString m_passwordFile;
 };
+
+AppServerProcess *ShellRunTest::s_server = nullptr;
 
 TEST_F(ShellRunTest, ScreenshotRunOpensTheModuleAndFinalizesItOnExit)
 {
@@ -79,6 +111,15 @@ TEST_F(ShellRunTest, FailuresEndWithAFailureStatus)
         {"no operator",
          {QStringLiteral("--operator"), QStringLiteral(" "), QStringLiteral("--screenshot"),
           screenshotPath()},
+         1},
+        {"wrong password",
+         {QStringLiteral("--password-file"),
+          writePassword(QStringLiteral("wrong"), QStringLiteral("errada")),
+          QStringLiteral("--screenshot"), screenshotPath()},
+         1},
+        {"unreadable password file",
+         {QStringLiteral("--password-file"), m_work.filePath(QStringLiteral("absent")),
+          QStringLiteral("--screenshot"), screenshotPath()},
          1},
     };
     for (const auto &current : cases) {

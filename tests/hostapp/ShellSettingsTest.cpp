@@ -1,5 +1,4 @@
 #include "GuiTestFixture.h"
-#include "LoginStep.h"
 #include "ShellOptions.h"
 #include "ShellSettings.h"
 
@@ -97,33 +96,6 @@ TEST_F(ShellSettingsTest, ModulesFolderDefaultsToTheOneBesideTheProgramFolder)
     EXPECT_TRUE(defaultModulesDir().endsWith(QStringLiteral("/modules")));
     EXPECT_NE(defaultModulesDir(),
               QCoreApplication::applicationDirPath() + QStringLiteral("/modules"));
-}
-
-TEST_F(ShellSettingsTest, LoginStepSetsTheContextFromTheSettings)
-{
-    const QString ini = writeIni(iniContent);
-    QString error;
-    ASSERT_TRUE(loadShellSettings(HostSettings::instance(),
-                                  optionsFor({QStringLiteral("--config"), ini}), &error));
-    ASSERT_TRUE(LoginStep(HostSettings::instance(), &error)) << error.toStdString();
-    EXPECT_EQ(Operador(), QStringLiteral("MARIA"));
-    EXPECT_EQ(FiliProc(), QStringLiteral("0002"));
-    EXPECT_EQ(NomeFiliProc(), QStringLiteral("Filial Dois"));
-    EXPECT_TRUE(ModuFili());
-    EXPECT_EQ(WebURL(), QStringLiteral("10.0.0.5"));
-    EXPECT_EQ(WebPort(), 9000);
-}
-
-TEST_F(ShellSettingsTest, LoginStepRefusesWithoutAnOperator)
-{
-    const QString ini = writeIni("[server]\nhost=10.0.0.5\n");
-    QString error;
-    ASSERT_TRUE(loadShellSettings(HostSettings::instance(),
-                                  optionsFor({QStringLiteral("--config"), ini}), &error));
-    setLoginContext(LoginContext());
-    EXPECT_FALSE(LoginStep(HostSettings::instance(), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("Operador"))) << error.toStdString();
-    EXPECT_TRUE(Operador().isEmpty());
 }
 
 } // namespace

@@ -1,0 +1,122 @@
+#include "AppServerProcess.h"
+#include "GuiTestFixture.h"
+#include "LoginStep.h"
+
+#include "context/HostSettings.h"
+#include "context/LoginContext.h"
+#include "dialogs/ModalResult.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The shell's login against the real application server.
+class LoginStepTest : public GuiTestFixture
+{
+protected:
+    static void SetUpTestSuite() { s_server = new AppServerProcess(); }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        GuiTestFixture::SetUp();
+        ASSERT_TRUE(s_server->isRunning()) << s_server->errorString().toStdString();
+        HostSettings &settings = HostSettings::instance();
+        settings.setServerHost(s_server->host());
+        settings.setServerPort(s_server->port());
+        settings.setOperatorCode(QStringLiteral("ADMIN"));
+        settings.setBranchCode(QStringLiteral("0001"));
+    }
+
+    QString passwordFile(const QString &password)
+    {
+        const QString path = m_work.filePath(QStringLiteral("senha"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(password.toUtf8() + "\n");
+        return path;
+    }
+
+    static AppServerProcess *s_server;
+    QTemporaryDir m_work;
+};
+
+AppServerProcess *LoginStepTest::s_server = nullptr;
+
+TEST_F(LoginStepTest, TheRightPasswordOpensASessionForTheOperator)
+{
+    dialogs().answerText(QStringLiteral("ADMIN"), s_server->demoPassword());
+    QString error;
+    ASSERT_TRUE(LoginStep(HostSettings::instance(), LoginCredentials(), &error))
+        << error.toStdString();
+    ASSERT_EQ(dialogs().shown().size(), 1);
+    EXPECT_EQ(dialogs().shown().first().kind, DialogKind::Login);
+    EXPECT_EQ(dialogs().shown().first().text, QStringLiteral("ADMIN")); // proposed operator
+    EXPECT_EQ(Operador(), QStringLiteral("ADMIN"));
+    EXPECT_EQ(FiliProc(), QStringLiteral("0001"));
+    EXPECT_EQ(WebPort(), s_server->port());
+    EXPECT_FALSE(loginContext().sessionToken.isEmpty());
+}
+
+TEST_F(LoginStepTest, AWrongPasswordIsRefusedWithTheServersMessageAndAskedAgain)
+{
+    dialogs().answerText(QStringLiteral("ADMIN"), QStringLiteral("errada"));
+    dialogs().answerOk(); // the refusal
+    dialogs().answerText(QStringLiteral("ADMIN"), s_server->demoPassword());
+    QString error;
+    ASSERT_TRUE(LoginStep(HostSettings::instance(), LoginCredentials(), &error));
+    ASSERT_EQ(dialogs().shown().size(), 3);
+    EXPECT_EQ(dialogs().shown().at(1).kind, DialogKind::Error);
+    EXPECT_FALSE(dialogs().shown().at(1).text.isEmpty());
+    EXPECT_EQ(Operador(), QStringLiteral("ADMIN"));
+}
+
+TEST_F(LoginStepTest, RefusedOrCancelledLoginsLeaveNoOperator)
+{
+    const struct
+    {
+        const char *name;
+        int refusals; // wrong passwords answered before the last step
+        bool cancel; // the last step cancels instead of running out of attempts
+    } cases[] = {
+        {"cancelled at once", 0, true},
+        {"cancelled after a refusal", 1, true},
+        {"every attempt refused", loginAttempts, false},
+    };
+    for (const auto &current : cases) {
+        SCOPED_TRACE(current.name);
+        dialogs().clear();
+        for (int i = 0; i < current.refusals; ++i) {
+            dialogs().answerText(QStringLiteral("ADMIN"), QStringLiteral("errada"));
+            dialogs().answerOk();
+        }
+        if (current.cancel)
+            dialogs().answerCancel();
+        QString error;
+        EXPECT_FALSE(LoginStep(HostSettings::instance(), LoginCredentials(), &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(Operador().isEmpty());
+        EXPECT_TRUE(loginContext().sessionToken.isEmpty());
+    }
+}
+
+TEST_F(LoginStepTest, APasswordFileLogsInWithoutAskingAndIsCheckedLikeTheDialog)
+{
+    QString error;
+    EXPECT_TRUE(LoginStep(HostSettings::instance(),
+                          LoginCredentials {passwordFile(s_server->demoPassword())}, &error))
+        << error.toStdString();
+    EXPECT_EQ(Operador(), QStringLiteral("ADMIN"));
+
+    EXPECT_FALSE(LoginStep(HostSettings::instance(),
+                           LoginCredentials {passwordFile(QStringLiteral("errada"))}, &error));
+    EXPECT_TRUE(Operador().isEmpty());
+    EXPECT_TRUE(dialogs().shown().isEmpty());
+}
+
+} // namespace
