@@ -10,6 +10,7 @@
 #include "FormatSettings.h"
 #include "app/TApplication.h"
 #include "context/HostSettings.h"
+#include "dialogs/CredentialsDialog.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -93,6 +94,7 @@ int runShell(const QStringList &arguments)
         headlessInstalled = std::make_unique<ScopedDialogDriver>(headless.get());
     }
 
+    CredentialsDialog::registerBuilders();
     if (!LoginStep(settings, LoginCredentials{options.passwordFile}, &error)) {
         err << error << Qt::endl;
         return 1;
