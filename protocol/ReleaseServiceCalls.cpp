@@ -2,53 +2,52 @@
 
 #include "net/TNetConnection.h"
 
-Variant getAutorizacao(TNetConnection& conn, const QString& code)
+Variant getAutorizacao(TNetConnection &conn, const QString &code)
 {
     return conn.call(QStringLiteral("getAutorizacao"), {code});
 }
 
-Variant getMesCard(TNetConnection& conn, const QString& central, QString& servicos,
-                   QString& filiais)
+Variant getMesCard(TNetConnection &conn, const QString &central, QString &servicos,
+                   QString &filiais)
 {
     return conn.call(QStringLiteral("getMesCard"), {central, byRef(servicos), byRef(filiais)});
 }
 
-Variant getMesCard(TNetConnection& conn, const QString& central, QString& servicos,
-                   const QString& filial)
+Variant getMesCard(TNetConnection &conn, const QString &central, QString &servicos,
+                   const QString &filial)
 {
     return conn.call(QStringLiteral("getMesCard"), {central, byRef(servicos), filial});
 }
 
-Variant getPesqServ(TNetConnection& conn, QString& filiais, const QString& central)
+Variant getPesqServ(TNetConnection &conn, QString &filiais, const QString &central)
 {
     return conn.call(QStringLiteral("getPesqServ"), {byRef(filiais), central});
 }
 
-Variant Verif_RestricaoCusto(TNetConnection& conn, QString& filiais, QString& servicos,
-                             QDate firstDay, QDate lastDay, const QString& flag,
-                             const QString& operador, int costType, const QString& central)
+Variant Verif_RestricaoCusto(TNetConnection &conn, QString &filiais, QString &servicos,
+                             QDate firstDay, QDate lastDay, const QString &flag,
+                             const QString &operador, int costType, const QString &central)
 {
     return conn.call(QStringLiteral("Verif_RestricaoCusto"),
                      {byRef(filiais), byRef(servicos), firstDay, lastDay, flag, operador,
                       qint32(costType), central});
 }
 
-Variant Exec_Liberacao(TNetConnection& conn, const Variant& packet, QDate firstDay,
-                       const QString& operador, QString& flag)
+Variant Exec_Liberacao(TNetConnection &conn, const Variant &packet, QDate firstDay,
+                       const QString &operador, QString &flag)
 {
     return conn.call(QStringLiteral("Exec_Liberacao"), {packet, firstDay, operador, byRef(flag)});
 }
 
-Variant Exec_LiberacaoTodos(TNetConnection& conn, const Variant& cleared, const Variant& log,
-                            QDate firstDay, const QString& operador, QString& flag)
+Variant Exec_LiberacaoTodos(TNetConnection &conn, const Variant &cleared, const Variant &log,
+                            QDate firstDay, const QString &operador, QString &flag)
 {
     return conn.call(QStringLiteral("Exec_LiberacaoTodos"),
                      {cleared, log, firstDay, operador, byRef(flag)});
 }
 
-Variant Exec_Relatorio(TNetConnection& conn, QString& filiais, QString& servicos, QDate firstDay,
-                       QDate lastDay, const QString& operador, int costType,
-                       const QString& central)
+Variant Exec_Relatorio(TNetConnection &conn, QString &filiais, QString &servicos, QDate firstDay,
+                       QDate lastDay, const QString &operador, int costType, const QString &central)
 {
     return conn.call(QStringLiteral("Exec_Relatorio"),
                      {byRef(filiais), byRef(servicos), firstDay, lastDay, QStringLiteral("S"),

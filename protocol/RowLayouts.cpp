@@ -4,7 +4,7 @@
 
 namespace {
 
-FieldLayout text(const QString& name, int size, int displayWidth = 0)
+FieldLayout text(const QString &name, int size, int displayWidth = 0)
 {
     FieldLayout field;
     field.name = name;
@@ -14,7 +14,7 @@ FieldLayout text(const QString& name, int size, int displayWidth = 0)
     return field;
 }
 
-FieldLayout typed(const QString& name, FieldType type)
+FieldLayout typed(const QString &name, FieldType type)
 {
     FieldLayout field;
     field.name = name;
@@ -22,7 +22,7 @@ FieldLayout typed(const QString& name, FieldType type)
     return field;
 }
 
-FieldLayout labelled(FieldLayout field, const QString& label, bool visible = true)
+FieldLayout labelled(FieldLayout field, const QString &label, bool visible = true)
 {
     field.displayLabel = label;
     field.visible = visible;
@@ -74,21 +74,20 @@ QList<FieldLayout> trailingFields()
 
 } // namespace
 
-const QList<FieldLayout>& resultadoLayout()
+const QList<FieldLayout> &resultadoLayout()
 {
     static const QList<FieldLayout> layout = menuFields() + trailingFields();
     return layout;
 }
 
-const QList<FieldLayout>& servicoLayout()
+const QList<FieldLayout> &servicoLayout()
 {
-    static const QList<FieldLayout> layout
-        = menuFields() + QList<FieldLayout>{text(QStringLiteral("IDCARDLIBAGRE"), 1)}
-          + trailingFields();
+    static const QList<FieldLayout> layout = menuFields()
+        + QList<FieldLayout> {text(QStringLiteral("IDCARDLIBAGRE"), 1)} + trailingFields();
     return layout;
 }
 
-const QList<FieldLayout>& servLiberadosLayout()
+const QList<FieldLayout> &servLiberadosLayout()
 {
     static const QList<FieldLayout> layout = {
         text(QStringLiteral("CDFILIAL"), 4),
@@ -98,7 +97,7 @@ const QList<FieldLayout>& servLiberadosLayout()
     return layout;
 }
 
-const QList<FieldLayout>& mesCardLayout()
+const QList<FieldLayout> &mesCardLayout()
 {
     static const QList<FieldLayout> layout = {
         labelled(text(QStringLiteral("DTMESCARD"), 18), QStringLiteral("Mês")),
@@ -108,7 +107,7 @@ const QList<FieldLayout>& mesCardLayout()
     return layout;
 }
 
-const QList<FieldLayout>& pesqServLayout()
+const QList<FieldLayout> &pesqServLayout()
 {
     static const QList<FieldLayout> layout = {
         text(QStringLiteral("IDMARCADO"), 1),
@@ -121,53 +120,54 @@ const QList<FieldLayout>& pesqServLayout()
     return layout;
 }
 
-const QList<FieldLayout>& grupoInformadoLayout()
+const QList<FieldLayout> &grupoInformadoLayout()
 {
     static const QList<FieldLayout> layout = {text(QStringLiteral("CDGRUPOPER"), 2)};
     return layout;
 }
 
-void declareFields(TClientDataSet& dataSet, const QList<FieldLayout>& layout)
+void declareFields(TClientDataSet &dataSet, const QList<FieldLayout> &layout)
 {
-    for (const FieldLayout& spec : layout) {
-        TField* field = spec.calculated ? dataSet.addCalculatedField(spec.name, spec.type, spec.size)
-                                        : dataSet.addField(spec.name, spec.type, spec.size);
-        if (!spec.displayLabel.isEmpty())
-            field->setDisplayLabel(spec.displayLabel);
-        if (spec.displayWidth > 0)
-            field->setDisplayWidth(spec.displayWidth);
-        field->setVisible(spec.visible);
+    for (const FieldLayout &wanted : layout) {
+        TField *field = wanted.calculated
+            ? dataSet.addCalculatedField(wanted.name, wanted.type, wanted.size)
+            : dataSet.addField(wanted.name, wanted.type, wanted.size);
+        if (!wanted.displayLabel.isEmpty())
+            field->setDisplayLabel(wanted.displayLabel);
+        if (wanted.displayWidth > 0)
+            field->setDisplayWidth(wanted.displayWidth);
+        field->setVisible(wanted.visible);
     }
 }
 
-void declareResultado(TClientDataSet& dataSet)
+void declareResultado(TClientDataSet &dataSet)
 {
     declareFields(dataSet, resultadoLayout());
 }
 
-void declareServico(TClientDataSet& dataSet)
+void declareServico(TClientDataSet &dataSet)
 {
     declareFields(dataSet, servicoLayout());
     dataSet.addIndex(ServicoIndexName, ServicoIndexFields);
     dataSet.setIndexName(ServicoIndexName);
 }
 
-void declareServLiberados(TClientDataSet& dataSet)
+void declareServLiberados(TClientDataSet &dataSet)
 {
     declareFields(dataSet, servLiberadosLayout());
 }
 
-void declareMesCard(TClientDataSet& dataSet)
+void declareMesCard(TClientDataSet &dataSet)
 {
     declareFields(dataSet, mesCardLayout());
 }
 
-void declarePesqServ(TClientDataSet& dataSet)
+void declarePesqServ(TClientDataSet &dataSet)
 {
     declareFields(dataSet, pesqServLayout());
 }
 
-void declareGrupoInformado(TClientDataSet& dataSet)
+void declareGrupoInformado(TClientDataSet &dataSet)
 {
     declareFields(dataSet, grupoInformadoLayout());
 }

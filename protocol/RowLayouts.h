@@ -23,28 +23,28 @@ struct FieldLayout
 };
 
 // Result row: the menus that a check did not release (element 0 of the result array).
-const QList<FieldLayout>& resultadoLayout();
+const QList<FieldLayout> &resultadoLayout();
 // Report row: the result row with IDCARDLIBAGRE after DTMESSTRING.
-const QList<FieldLayout>& servicoLayout();
+const QList<FieldLayout> &servicoLayout();
 // Cleared-service row (element 1 of the result array).
-const QList<FieldLayout>& servLiberadosLayout();
+const QList<FieldLayout> &servLiberadosLayout();
 // Month row; NMMES is computed by the client (its OnCalcFields handler is the caller's).
-const QList<FieldLayout>& mesCardLayout();
+const QList<FieldLayout> &mesCardLayout();
 // Service row.
-const QList<FieldLayout>& pesqServLayout();
+const QList<FieldLayout> &pesqServLayout();
 // Operator-group row.
-const QList<FieldLayout>& grupoInformadoLayout();
+const QList<FieldLayout> &grupoInformadoLayout();
 
 // The name of the report's index and its fields.
 inline const QString ServicoIndexName = QStringLiteral("Index");
 inline const QString ServicoIndexFields = QStringLiteral("CDFILIAL;CDSERVFILI");
 
-void declareFields(TClientDataSet& dataSet, const QList<FieldLayout>& layout);
+void declareFields(TClientDataSet &dataSet, const QList<FieldLayout> &layout);
 
-void declareResultado(TClientDataSet& dataSet);
+void declareResultado(TClientDataSet &dataSet);
 // Also adds the index "Index" on CDFILIAL;CDSERVFILI and puts it in use.
-void declareServico(TClientDataSet& dataSet);
-void declareServLiberados(TClientDataSet& dataSet);
-void declareMesCard(TClientDataSet& dataSet);
-void declarePesqServ(TClientDataSet& dataSet);
-void declareGrupoInformado(TClientDataSet& dataSet);
+void declareServico(TClientDataSet &dataSet);
+void declareServLiberados(TClientDataSet &dataSet);
+void declareMesCard(TClientDataSet &dataSet);
+void declarePesqServ(TClientDataSet &dataSet);
+void declareGrupoInformado(TClientDataSet &dataSet);

@@ -6,14 +6,36 @@
 
 #include <QPointer>
 #include <QString>
+#include <Qt>
 
+class FocusExitFilter;
+class KeyDownFilter;
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QStackedWidget;
 class QToolButton;
+class QWidget;
+class TADOIBQuery;
+class TBtnPesquisa;
+class TButtonFlat;
+class TClientDataSet;
+class TClientDataSetSource;
+class TDateEditPlus;
+class TField;
+class TNetConnection;
+class TQueryDataSource;
+class TfrmRelCardNLib;
 
 namespace Ui {
 class TfrmLiberaCardProd;
 }
 
-// Screen CDP31400: releases the menus of a month for production, or blocks them again.
+// Screen CDP31400: releases the menus of a month for production, or blocks them again, for a
+// central, all or some of its branches and all or some of their services.
 class MODULE_EXPORT TfrmLiberaCardProd : public TfrmRotiGeral
 {
     Q_OBJECT
@@ -22,22 +44,131 @@ public:
     explicit TfrmLiberaCardProd(QWidget *parent = nullptr);
     ~TfrmLiberaCardProd() override;
 
+    // Controls of grbDadosRel, in the screen's keyboard order.
+    QLabel *lblCentral = nullptr;
+    QLineEdit *medCdCentral = nullptr;
+    TBtnPesquisa *btnCentral = nullptr;
+    QLineEdit *edtNmCentral = nullptr;
+    QStackedWidget *ntbFilial = nullptr;
+    QGroupBox *grbAgregadas = nullptr;
+    QRadioButton *rbtTodosFili = nullptr;
+    QRadioButton *rbtListaFili = nullptr;
+    TButtonFlat *sbtFilial = nullptr;
+    QGroupBox *grbFilAgreg = nullptr;
+    QLabel *lblFilAgreg = nullptr;
+    QLineEdit *medCdFilial = nullptr;
+    TBtnPesquisa *btnFilialAgreg = nullptr;
+    QLineEdit *edtNmFilial = nullptr;
+    QLabel *lblTipoCust = nullptr;
+    QComboBox *cbbTipoCusto = nullptr;
+    QGroupBox *grbCardapio = nullptr;
+    TDateEditPlus *depMesCard = nullptr;
+    TBtnPesquisa *btpMes = nullptr;
+    QGroupBox *grbServico = nullptr;
+    QRadioButton *rbtTodosServ = nullptr;
+    QRadioButton *rbtListaServ = nullptr;
+    TButtonFlat *sbtServico = nullptr;
+    // The release choice: item 0 "Sim" (release), item 1 "Não" (block).
+    QGroupBox *rdgLiberaCard = nullptr;
+    QButtonGroup *rdgLiberaCardItems = nullptr;
     QToolButton *sbtImprimir = nullptr;
 
-    void FormCreate(QObject *sender) override;
-    void FormClose(QObject *sender, TCloseAction &action) override;
+    // The selected item of rdgLiberaCard, or -1 when none is.
+    int rdgLiberaCardItemIndex() const;
 
-    // Test hooks. The screen's real refusals come with its database checks; until then these let
-    // tests drive the same paths. A non-empty refusal text makes the next creations show it as an
-    // information and close the screen; a non-empty failure text makes them raise it instead.
-    static void setCreationRefusalForTesting(const QString &message);
-    static void setCreationFailureForTesting(const QString &message);
+    // Application-server connections.
+    TNetConnection *netLibCardProd = nullptr;
+    TNetConnection *netCustProd = nullptr;
+
+    // Local queries and their data sources.
+    TADOIBQuery *qryCentral = nullptr;
+    TADOIBQuery *qryAgregadas = nullptr;
+    TADOIBQuery *qryPesqCentral = nullptr;
+    TADOIBQuery *qryParamGeral = nullptr;
+    TADOIBQuery *qryGrupOper = nullptr;
+    TQueryDataSource *dtsCentral = nullptr;
+    TQueryDataSource *dtsAgregadas = nullptr;
+    TField *qryCentralCDFILIAL = nullptr;
+    TField *qryCentralNMFILIAL = nullptr;
+    TField *qryAgregadasCDFILIAL = nullptr;
+    TField *qryAgregadasNMFILIAL = nullptr;
+    TField *qryPesqCentralCDFILCENTPME = nullptr;
+    TField *qryPesqCentralNMFILIAL = nullptr;
+    TField *qryParamGeralIDUTCARDPADR = nullptr;
+    TField *qryGrupOperCDGRUPOPER = nullptr;
+    TField *qryGrupOperCDOPERADOR = nullptr;
+
+    // Datasets of the release service's packets.
+    TClientDataSet *cdsMesCard = nullptr;
+    TClientDataSetSource *dtsMes = nullptr;
+    TField *cdsMesCardDTMESCARD = nullptr;
+    TField *cdsMesCardDTORDENA = nullptr;
+    TField *cdsMesCardNMMES = nullptr;
+    TClientDataSet *cdsPesqServ = nullptr;
+    TClientDataSetSource *dtsPesqServ = nullptr;
+    TClientDataSet *cdsResultado = nullptr;
+    TClientDataSet *cdsServLiberados = nullptr;
+    TClientDataSet *cdsGrupoInformado = nullptr;
+
+    // Field checks and the month-year mask.
+    // Checks the central code; raises (focus back in the code, name cleared) when it fails.
+    void Vd_CdFilial(bool required);
+    // A month-year format of at most 15 characters from the system's short date format.
+    QString Mascara() const;
+    // Checks every choice before a release, block or print; completes the selection strings.
+    void ValidaDados();
+
+    // The selection strings as they stand (read-only; the screen's handlers write them).
+    const QString &filiaisSelection() const { return stFiliais; }
+    const QString &servicosSelection() const { return stServicos; }
+
+    // Event handlers.
+    void FormCreate(QObject *sender) override;
+    void FormActivate(QObject *sender) override;
+    void FormClose(QObject *sender, TCloseAction &action) override;
+    void netLibCardProdBeforeConnect(QObject *sender);
+    void netCustProdBeforeConnect(QObject *sender);
+    void medCdCentralChange(QObject *sender);
+    void medCdCentralExit(QObject *sender);
+    void btnCentralBeforePesq(QObject *sender, bool &flag);
+    void btnCentralAfterPesq(QObject *sender);
+    void rbtTodosFiliClick(QObject *sender);
+    void rbtListaFiliClick(QObject *sender);
+    void rbtListaFiliKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void sbtFilialClick(QObject *sender);
+    void rbtTodosServClick(QObject *sender);
+    void rbtListaServClick(QObject *sender);
+    void rbtListaServKeyDown(QObject *sender, int &key, Qt::KeyboardModifiers shift);
+    void sbtServicoClick(QObject *sender);
+    void btpMesBeforePesq(QObject *sender, bool &flag);
+    void btpMesAfterPesq(QObject *sender);
+    void cdsMesCardCalcFields(TClientDataSet &dataSet);
+    void depMesCardExit(QObject *sender);
+    void sbtConfirmaClick(QObject *sender);
+    void sbtImprimirClick(QObject *sender);
 
 private:
+    // The report works with the choices and the connection of the check that opened it.
+    friend class TfrmRelCardNLib;
+
     void placeOwnControls();
+    void setKeyboardOrder();
+    void setColours();
+    void createComponents();
+    void connectHandlers();
+    // Moves the focus to a control only when it can take it.
+    static void focusIfEnabled(QWidget *control);
+    // Loads the services of the chosen branches into cdsPesqServ; closes netLibCardProd when
+    // anything fails and passes the failure on.
+    void loadServices();
 
     Ui::TfrmLiberaCardProd *m_ownUi = nullptr;
+    FocusExitFilter *m_centralExit = nullptr;
+    KeyDownFilter *m_listKeys = nullptr;
+
     bool boPrimAtivacao = false;
+    QString stFiliais;
+    QString stServicos;
 };
 
 // The open release screen; a QPointer, so it never refers to a screen that no longer exists. A
@@ -53,7 +184,3 @@ MODULE_C_EXPORT void CriaLibCardAgreg();
 // per load however often the package is initialized.
 MODULE_C_EXPORT void Cli_cdp31400_Initialization();
 MODULE_C_EXPORT void Cli_cdp31400_Finalization();
-
-// C entries of the test hooks above, for tests that load the module the way the host does.
-MODULE_C_EXPORT void Cli_cdp31400_SetCreationRefusalForTesting(const QString &message);
-MODULE_C_EXPORT void Cli_cdp31400_SetCreationFailureForTesting(const QString &message);

@@ -2,7 +2,10 @@
 // encoding and decoding, write-back) next to the floor: the same request posted with a bare
 // kept-alive httplib::Client on the same server, answer left unparsed.
 //
-//   bench_net_roundtrip [calls per round, default 2000] [rounds, default 5]
+// The two kinds of call alternate, so that both meet the same load on the machine; the figures
+// are per call.
+//
+//   bench_net_roundtrip [calls of each kind, default 5000]
 
 #include "AppServerProcess.h"
 
@@ -28,30 +31,42 @@
 
 namespace {
 
-double median(std::vector<double> values)
+struct Figures
+{
+    double median = 0;
+    double p90 = 0;
+    double mean = 0;
+};
+
+Figures figuresOf(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    Figures figures;
+    figures.median = values[values.size() / 2];
+    figures.p90 = values[values.size() * 9 / 10];
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    figures.mean = sum / double(values.size());
+    return figures;
 }
 
-// Microseconds per call of one round.
+// Microseconds one call takes.
 template<class Call>
-double timeRound(int calls, Call call)
+double timeCall(Call call)
 {
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < calls; ++i)
-        call();
-    return double(timer.nsecsElapsed()) / 1000.0 / calls;
+    call();
+    return double(timer.nsecsElapsed()) / 1000.0;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int calls = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int calls = argc > 1 ? std::max(10, std::atoi(argv[1])) : 5000;
 
 #ifdef APPSERVER_DEFAULT_BIN
     if (qEnvironmentVariableIsEmpty("APPSERVER_BIN"))
@@ -69,8 +84,8 @@ int main(int argc, char** argv)
         context.operatorCode = QStringLiteral("ADMIN");
         context.serverHost = server.host();
         context.serverPort = server.port();
-        context.sessionToken = serverLogin(server.host(), server.port(), context.operatorCode,
-                                           server.demoPassword());
+        context.sessionToken =
+            serverLogin(server.host(), server.port(), context.operatorCode, server.demoPassword());
         setLoginContext(context);
 
         TNetConnection connection;
@@ -79,7 +94,9 @@ int main(int argc, char** argv)
         connection.setPort(server.port());
         connection.Open();
         const QString code = QStringLiteral("LRCD");
-        const auto viaConnection = [&] { getAutorizacao(connection, code); };
+        const auto viaConnection = [&] {
+            getAutorizacao(connection, code);
+        };
 
         // The very request the connection sends.
         nlohmann::json request;
@@ -101,26 +118,34 @@ int main(int argc, char** argv)
             answerBytes = result->body.size();
         };
 
-        timeRound(200, viaConnection);
-        timeRound(200, viaRawHttp);
+        for (int i = 0; i < 200; ++i) {
+            viaConnection();
+            viaRawHttp();
+        }
         std::vector<double> connectionTimes;
         std::vector<double> rawTimes;
-        for (int round = 0; round < rounds; ++round) {
-            connectionTimes.push_back(timeRound(calls, viaConnection));
-            rawTimes.push_back(timeRound(calls, viaRawHttp));
+        connectionTimes.reserve(std::size_t(calls));
+        rawTimes.reserve(std::size_t(calls));
+        for (int i = 0; i < calls; ++i) {
+            connectionTimes.push_back(timeCall(viaConnection));
+            rawTimes.push_back(timeCall(viaRawHttp));
         }
 
-        const double connectionUs = median(connectionTimes);
-        const double rawUs = median(rawTimes);
-        std::printf("getAutorizacao(\"LRCD\") round trip, %d rounds of %d calls, request %zu "
+        const Figures connectionUs = figuresOf(connectionTimes);
+        const Figures rawUs = figuresOf(rawTimes);
+        std::printf("getAutorizacao(\"LRCD\") round trip, %d calls of each kind, request %zu "
                     "bytes, answer %zu bytes\n",
-                    rounds, calls, body.size(), answerBytes);
-        std::printf("  TNetConnection        %9.1f us/call (median of rounds)\n", connectionUs);
-        std::printf("  raw httplib::Client   %9.1f us/call (median of rounds)\n", rawUs);
-        std::printf("  ratio                 %9.2fx (target <= 2x)\n", connectionUs / rawUs);
+                    calls, body.size(), answerBytes);
+        std::printf("                       median us   p90 us  mean us\n");
+        std::printf("  TNetConnection       %9.1f %8.1f %8.1f\n", connectionUs.median,
+                    connectionUs.p90, connectionUs.mean);
+        std::printf("  raw httplib::Client  %9.1f %8.1f %8.1f\n", rawUs.median, rawUs.p90,
+                    rawUs.mean);
+        std::printf("  ratio of medians     %9.2fx (target <= 2x)\n",
+                    connectionUs.median / rawUs.median);
         connection.Close();
         serverLogout(server.host(), server.port(), context.sessionToken);
-    } catch (const std::exception& error) {
+    } catch (const std::exception &error) {
         std::fprintf(stderr, "bench failed: %s\n", error.what());
         return 1;
     }

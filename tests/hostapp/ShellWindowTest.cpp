@@ -1,3 +1,5 @@
+#include "AppServerProcess.h"
+#include "DemoLogin.h"
 #include "FixtureModules.h"
 #include "GuiTestFixture.h"
 #include "ModuleManager.h"
@@ -27,6 +29,12 @@ protected:
 
 TEST_F(ShellWindowTest, ModulesMenuListsTheModuleAndTheWindowHoldsTheScreens)
 {
+    // The release screen opens only with its local database and a session at the server.
+    AppServerProcess server;
+    ASSERT_TRUE(server.isRunning()) << server.errorString().toStdString();
+    useDemoDatabase(server);
+    logInToDemo(server);
+
     ModuleManager modules(qEnvironmentVariable("MODULES_DIR"));
     ShellWindow window(modules);
     ASSERT_TRUE(showAndActivate(&window));

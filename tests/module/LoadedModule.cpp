@@ -30,8 +30,6 @@ LoadedModule::LoadedModule()
     m_initialize = reinterpret_cast<Procedure>(resolve("Initialize"));
     m_finalize = reinterpret_cast<Procedure>(resolve("Finalize"));
     m_criaRelCardapio = reinterpret_cast<ReportEntry>(resolve("CriaRelCardapio"));
-    m_setRefusal = reinterpret_cast<TextHook>(resolve("Cli_cdp31400_SetCreationRefusalForTesting"));
-    m_setFailure = reinterpret_cast<TextHook>(resolve("Cli_cdp31400_SetCreationFailureForTesting"));
     const auto iniProc = reinterpret_cast<Procedure>(resolve("IniProc"));
     if (!m_loadError.isEmpty())
         return;

@@ -14,7 +14,6 @@ class LoadedModule
 {
 public:
     using Procedure = void (*)();
-    using TextHook = void (*)(const QString &);
     using ReportEntry = void (*)(bool, const Variant &, const QString &, quint16);
 
     static LoadedModule &instance();
@@ -47,9 +46,6 @@ public:
     QWidget *frmLiberaCardProd() const { return m_frmLiberaCardProd->data(); }
     QWidget *frmRelCardNLib() const { return m_frmRelCardNLib->data(); }
 
-    void setCreationRefusal(const QString &message) const { m_setRefusal(message); }
-    void setCreationFailure(const QString &message) const { m_setFailure(message); }
-
 private:
     LoadedModule();
 
@@ -60,8 +56,6 @@ private:
     Procedure m_initialize = nullptr;
     Procedure m_finalize = nullptr;
     ReportEntry m_criaRelCardapio = nullptr;
-    TextHook m_setRefusal = nullptr;
-    TextHook m_setFailure = nullptr;
     bool *m_boCriado = nullptr;
     bool *m_boPrimVez = nullptr;
     bool *m_boVisibleGrbCard = nullptr;

@@ -3,6 +3,8 @@
 #include "Variant.h"
 
 #include "app/ScreenCursor.h"
+#include "context/HostSettings.h"
+#include "data/dtmDBGeral.h"
 #include "dialogs/DialogButtons.h"
 #include "errors/HostError.h"
 
@@ -132,7 +134,7 @@ TEST_F(ReleaseScreenLifecycle, AfterCloseTheNextIniProcCreatesAFreshScreen)
 
 TEST_F(ReleaseScreenLifecycle, RefusalShowsItsMessageEveryTimeAndLeavesNoScreen)
 {
-    module().setCreationRefusal(refusalText);
+    setGeneralParameter(QStringLiteral("N"));
     for (int attempt = 1; attempt <= 2; ++attempt) {
         dialogs().answerOk();
         module().IniProc()();
@@ -149,8 +151,8 @@ TEST_F(ReleaseScreenLifecycle, RefusalShowsItsMessageEveryTimeAndLeavesNoScreen)
         EXPECT_EQ(screenCursor(), crDefault);
     }
 
-    // Once the refusal is gone the same entry opens the screen.
-    module().setCreationRefusal(QString());
+    // Once the parameter allows it, the same entry opens the screen.
+    setGeneralParameter(QStringLiteral("S"));
     module().IniProc()();
     EXPECT_TRUE(module().boCriado());
     EXPECT_NE(module().frmLiberaCardProd(), nullptr);
@@ -158,13 +160,15 @@ TEST_F(ReleaseScreenLifecycle, RefusalShowsItsMessageEveryTimeAndLeavesNoScreen)
 
 TEST_F(ReleaseScreenLifecycle, FailingCreationPassesOnAndLeavesNoScreen)
 {
-    const QString failure = QStringLiteral("falha ao criar a tela");
-    module().setCreationFailure(failure);
+    loseLocalDatabase();
     try {
         module().IniProc()();
         ADD_FAILURE() << "IniProc swallowed the creation failure";
     } catch (const EHostError &error) {
-        EXPECT_EQ(error.message(), failure);
+        EXPECT_TRUE(error.message().startsWith(
+            QStringLiteral("Não foi possível abrir o banco de dados local")))
+            << error.message().toStdString();
+        EXPECT_FALSE(error.alreadyShown()) << "the host shows it";
     }
     processEvents();
     EXPECT_FALSE(module().boCriado());
@@ -179,36 +183,39 @@ TEST_F(ReleaseScreenLifecycle, CursorIsHourglassDuringCreationAndDefaultAfterEve
     struct Path
     {
         const char *name;
-        QString refusal;
-        QString failure;
+        bool refused;
+        bool failing;
         int iniProcCalls;
     };
     const Path paths[] = {
-        {"creation", QString(), QString(), 1},
-        {"bring to front", QString(), QString(), 2},
-        {"refusal", refusalText, QString(), 1},
-        {"failure", QString(), QStringLiteral("falha"), 1},
+        {"creation", false, false, 1},
+        {"bring to front", false, false, 2},
+        {"refusal", true, false, 1},
+        {"failure", false, true, 1},
     };
+    const QString databasePath = HostSettings::instance().databasePath();
     for (const Path &path : paths) {
         SCOPED_TRACE(path.name);
         CursorProbe probe(dialogs());
-        module().setCreationRefusal(path.refusal);
-        module().setCreationFailure(path.failure);
-        if (!path.refusal.isEmpty())
+        setGeneralParameter(path.refused ? QStringLiteral("N") : QStringLiteral("S"));
+        if (path.failing)
+            loseLocalDatabase();
+        if (path.refused)
             dialogs().answerOk();
         for (int call = 0; call < path.iniProcCalls; ++call) {
             try {
                 module().IniProc()();
             } catch (const EHostError &) {
-                EXPECT_FALSE(path.failure.isEmpty()) << "unexpected failure";
+                EXPECT_TRUE(path.failing) << "unexpected failure";
             }
             EXPECT_EQ(screenCursor(), crDefault);
         }
-        if (!path.refusal.isEmpty()) {
+        if (path.refused) {
             EXPECT_EQ(probe.cursors, QList<int> {crHourGlass});
         }
-        module().setCreationRefusal(QString());
-        module().setCreationFailure(QString());
+        setGeneralParameter(QStringLiteral("S"));
+        HostSettings::instance().setDatabasePath(databasePath);
+        dtmDBGeral::reset();
         module().Finalize()();
         module().Initialize()();
     }

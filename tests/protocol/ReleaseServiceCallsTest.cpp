@@ -26,10 +26,10 @@ struct Variables
 
 struct CallCase
 {
-    const char* method;
-    std::function<Variant(TNetConnection&, Variables&)> invoke;
-    nlohmann::json args;         // as they must reach the server
-    QStringList writtenBack;     // the variables passed by reference
+    const char *method;
+    std::function<Variant(TNetConnection &, Variables &)> invoke;
+    nlohmann::json args; // as they must reach the server
+    QStringList writtenBack; // the variables passed by reference
 };
 
 const QDate firstDay(2026, 3, 1);
@@ -62,9 +62,9 @@ protected:
     {
         GuiTestFixture::SetUp();
         // The fake answers every text argument with a mark, so writes-back show.
-        server.setHandler("/call", [](const FakeHttpServer::Request& request) {
+        server.setHandler("/call", [](const FakeHttpServer::Request &request) {
             nlohmann::json args = request.body["args"];
-            for (auto& arg : args) {
+            for (auto &arg : args) {
                 if (arg.is_string())
                     arg = arg.get<std::string>() + "+";
             }
@@ -86,30 +86,30 @@ TEST_F(ReleaseServiceCallsTest, EachMethodSendsItsArgumentsInOrderAndWritesBackI
     const nlohmann::json clearedJson = variantToJson(cleared);
     const std::vector<CallCase> cases = {
         {"getAutorizacao",
-         [](TNetConnection& c, Variables&) { return getAutorizacao(c, QStringLiteral("LRCD")); },
+         [](TNetConnection &c, Variables &) { return getAutorizacao(c, QStringLiteral("LRCD")); },
          {"LRCD"},
          {}},
         {"getMesCard",
-         [](TNetConnection& c, Variables& v) {
+         [](TNetConnection &c, Variables &v) {
              return getMesCard(c, QStringLiteral("0001"), v.servicos, v.filiais);
          },
          {"0001", "T", "'0001','0002'"},
          {"servicos", "filiais"}},
         {"getMesCard",
-         [](TNetConnection& c, Variables& v) {
+         [](TNetConnection &c, Variables &v) {
              const QString filial = QStringLiteral("0003");
              return getMesCard(c, QStringLiteral("0001"), v.servicos, filial);
          },
          {"0001", "T", "0003"},
          {"servicos"}},
         {"getPesqServ",
-         [](TNetConnection& c, Variables& v) {
+         [](TNetConnection &c, Variables &v) {
              return getPesqServ(c, v.filiais, QStringLiteral("0001"));
          },
          {"'0001','0002'", "0001"},
          {"filiais"}},
         {"Verif_RestricaoCusto",
-         [](TNetConnection& c, Variables& v) {
+         [](TNetConnection &c, Variables &v) {
              return Verif_RestricaoCusto(c, v.filiais, v.servicos, firstDay, lastDay,
                                          QStringLiteral("N"), QStringLiteral("ADMIN"), 2,
                                          QStringLiteral("0001"));
@@ -117,20 +117,20 @@ TEST_F(ReleaseServiceCallsTest, EachMethodSendsItsArgumentsInOrderAndWritesBackI
          {"'0001','0002'", "T", date(firstDay), date(lastDay), "N", "ADMIN", integer(2), "0001"},
          {"filiais", "servicos"}},
         {"Exec_Liberacao",
-         [&](TNetConnection& c, Variables& v) {
+         [&](TNetConnection &c, Variables &v) {
              return Exec_Liberacao(c, cleared, firstDay, QStringLiteral("ADMIN"), v.flag);
          },
          {clearedJson, date(firstDay), "ADMIN", "S"},
          {"flag"}},
         {"Exec_LiberacaoTodos",
-         [&](TNetConnection& c, Variables& v) {
+         [&](TNetConnection &c, Variables &v) {
              return Exec_LiberacaoTodos(c, cleared, Variant(), firstDay, QStringLiteral("ADMIN"),
                                         v.flag);
          },
          {clearedJson, nullptr, date(firstDay), "ADMIN", "S"},
          {"flag"}},
         {"Exec_Relatorio",
-         [](TNetConnection& c, Variables& v) {
+         [](TNetConnection &c, Variables &v) {
              return Exec_Relatorio(c, v.filiais, v.servicos, firstDay, lastDay,
                                    QStringLiteral("ADMIN"), 7, QStringLiteral("0001"));
          },
@@ -138,7 +138,7 @@ TEST_F(ReleaseServiceCallsTest, EachMethodSendsItsArgumentsInOrderAndWritesBackI
          {"filiais", "servicos"}},
     };
 
-    for (const CallCase& c : cases) {
+    for (const CallCase &c : cases) {
         SCOPED_TRACE(c.method);
         const int before = server.requestsTo("/call").size();
         Variables variables;
@@ -147,16 +147,15 @@ TEST_F(ReleaseServiceCallsTest, EachMethodSendsItsArgumentsInOrderAndWritesBackI
 
         const QList<FakeHttpServer::Request> calls = server.requestsTo("/call");
         ASSERT_EQ(calls.size(), before + 1);
-        const nlohmann::json& body = calls.last().body;
+        const nlohmann::json &body = calls.last().body;
         EXPECT_EQ(body["object"], "CDP31400.rdmLibCardProd");
         EXPECT_EQ(body["method"], c.method);
         EXPECT_EQ(body["args"], c.args);
         EXPECT_EQ(raw.type(), Variant::Type::Array); // the raw result, unchecked
 
-        const auto expectWritten = [&](const char* name, const QString& now, const QString& was) {
-            const QString expected = c.writtenBack.contains(QLatin1String(name))
-                ? was + QLatin1Char('+')
-                : was;
+        const auto expectWritten = [&](const char *name, const QString &now, const QString &was) {
+            const QString expected =
+                c.writtenBack.contains(QLatin1String(name)) ? was + QLatin1Char('+') : was;
             EXPECT_EQ(now, expected) << name;
         };
         expectWritten("filiais", variables.filiais, original.filiais);

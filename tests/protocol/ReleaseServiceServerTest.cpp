@@ -36,7 +36,7 @@ QDate lastDayOf(int monthsFromNow)
     return QDate(first.year(), first.month(), first.daysInMonth());
 }
 
-QStringList column(TClientDataSet& dataSet, const QString& name)
+QStringList column(TClientDataSet &dataSet, const QString &name)
 {
     QStringList values;
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
@@ -55,14 +55,14 @@ protected:
     }
 
     // Runs the check of a month and loads its two packets.
-    void check(int monthsFromNow, TClientDataSet& resultado, TClientDataSet& servLiberados)
+    void check(int monthsFromNow, TClientDataSet &resultado, TClientDataSet &servLiberados)
     {
         QString filiais = QStringLiteral("T");
         QString servicos = QStringLiteral("T");
         const Variant result = CheckResultServ(
             Verif_RestricaoCusto(netLibCardProd, filiais, servicos, firstDayOf(monthsFromNow),
-                                 lastDayOf(monthsFromNow), QStringLiteral("S"), operador,
-                                 costType, central),
+                                 lastDayOf(monthsFromNow), QStringLiteral("S"), operador, costType,
+                                 central),
             true, 0);
         ASSERT_EQ(result.type(), Variant::Type::Array);
         ASSERT_EQ(result.toArray().size(), 2);
@@ -117,7 +117,7 @@ TEST_F(ReleaseServiceServerTest, ServicesLoadWithTheirKeys)
         EXPECT_EQ(cdsPesqServ.FieldByName(QStringLiteral("CDCHAVE"))->AsString(),
                   branch + cdsPesqServ.FieldByName(QStringLiteral("CDSERVFILI"))->AsString());
     }
-    EXPECT_EQ(branches, (QSet<QString>{QStringLiteral("0001"), QStringLiteral("0003")}));
+    EXPECT_EQ(branches, (QSet<QString> {QStringLiteral("0001"), QStringLiteral("0003")}));
 }
 
 TEST_F(ReleaseServiceServerTest, TheCheckLoadsBothElementsAndTheLogKeepsItsReleaseMark)
@@ -168,10 +168,10 @@ TEST_F(ReleaseServiceServerTest, AReleaseShowsInTheReport)
     QString servicos = QStringLiteral("T");
     TClientDataSet cdsServico;
     declareServico(cdsServico);
-    cdsServico.setData(CheckResultServ(Exec_Relatorio(netLibCardProd, filiais, servicos,
-                                                      firstDayOf(1), lastDayOf(1), operador,
-                                                      costType, central),
-                                       true, 0));
+    cdsServico.setData(
+        CheckResultServ(Exec_Relatorio(netLibCardProd, filiais, servicos, firstDayOf(1),
+                                       lastDayOf(1), operador, costType, central),
+                        true, 0));
     ASSERT_FALSE(cdsServico.IsEmpty());
     QStringList keys;
     for (cdsServico.First(); !cdsServico.Eof(); cdsServico.Next()) {
@@ -205,7 +205,7 @@ TEST_F(ReleaseServiceServerTest, ReleasingTheLogTooNeedsTheSupervisorsAuthorizat
     try {
         CheckResultServ(releaseAll(), false, 0);
         ADD_FAILURE() << "released without authorization";
-    } catch (const EHostError& error) {
+    } catch (const EHostError &error) {
         EXPECT_FALSE(error.message().isEmpty());
     }
 

@@ -11,7 +11,7 @@ namespace {
 
 // One declared field as "NAME type(size) [label=...] [width=n] [hidden] [calculated]"; the label
 // is written only where it is not the field name, the width only where it is set.
-QString describe(const TField& field)
+QString describe(const TField &field)
 {
     QString text = field.FieldName() + QLatin1Char(' ');
     switch (field.DataType()) {
@@ -39,7 +39,7 @@ QString describe(const TField& field)
     return text;
 }
 
-QStringList declaredFields(const std::function<void(TClientDataSet&)>& declare)
+QStringList declaredFields(const std::function<void(TClientDataSet &)> &declare)
 {
     TClientDataSet dataSet;
     declare(dataSet);
@@ -51,8 +51,8 @@ QStringList declaredFields(const std::function<void(TClientDataSet&)>& declare)
 
 const QStringList menuFields = {
     "IDRELATORIO text(50)", "IDASTERISCO text(1)", "CDCENTRAL text(4)", "NMCENTRAL text(50)",
-    "CDFILIAL text(4)", "NMFILIAL text(50)", "DTMES datetime", "CDSERVFILI text(5)",
-    "NMSERVICO text(50)", "META float", "CUSTO float", "IDRESTRICAO text(1)",
+    "CDFILIAL text(4)",     "NMFILIAL text(50)",   "DTMES datetime",    "CDSERVFILI text(5)",
+    "NMSERVICO text(50)",   "META float",          "CUSTO float",       "IDRESTRICAO text(1)",
     "DTMESSTRING text(20)",
 };
 const QStringList trailingFields = {
@@ -64,8 +64,8 @@ const QStringList trailingFields = {
 
 struct LayoutCase
 {
-    const char* dataSet;
-    std::function<void(TClientDataSet&)> declare;
+    const char *dataSet;
+    std::function<void(TClientDataSet &)> declare;
     QStringList expected;
 };
 
@@ -74,19 +74,22 @@ TEST(RowLayoutsTest, EachDatasetDeclaresItsFieldsInOrder)
     const std::vector<LayoutCase> cases = {
         {"cdsResultado", declareResultado, menuFields + trailingFields},
         {"cdsServico", declareServico,
-         menuFields + QStringList{"IDCARDLIBAGRE text(1)"} + trailingFields},
-        {"cdsServLiberados", declareServLiberados,
+         menuFields + QStringList {"IDCARDLIBAGRE text(1)"} + trailingFields},
+        {"cdsServLiberados",
+         declareServLiberados,
          {"CDFILIAL text(4)", "CDSERVFILI text(5)", "VRCUSTOLIB float"}},
-        {"cdsMesCard", declareMesCard,
+        {"cdsMesCard",
+         declareMesCard,
          {QStringLiteral("DTMESCARD text(18) label=\"Mês\""), "DTORDENA datetime hidden",
           "NMMES text(20) label=\" \" calculated"}},
-        {"cdsPesqServ", declarePesqServ,
+        {"cdsPesqServ",
+         declarePesqServ,
          {"IDMARCADO text(1)", "NMFILIAL text(30) label=\"Filial\"", "CDFILIAL text(4) hidden",
           QStringLiteral("CDSERVFILI text(5) label=\"Código\""), "CDCHAVE text(9) hidden",
           QStringLiteral("NMSERVICO text(40) label=\"Serviço\"")}},
         {"cdsGrupoInformado", declareGrupoInformado, {"CDGRUPOPER text(2)"}},
     };
-    for (const LayoutCase& c : cases) {
+    for (const LayoutCase &c : cases) {
         SCOPED_TRACE(c.dataSet);
         EXPECT_EQ(declaredFields(c.declare), c.expected);
     }
@@ -94,7 +97,7 @@ TEST(RowLayoutsTest, EachDatasetDeclaresItsFieldsInOrder)
 
 TEST(RowLayoutsTest, NameFieldsOfResultAndReportRowsShowFiftyCharacters)
 {
-    for (const auto& declare : {declareResultado, declareServico}) {
+    for (const auto &declare : {declareResultado, declareServico}) {
         TClientDataSet dataSet;
         declare(dataSet);
         EXPECT_EQ(dataSet.FieldByName(QStringLiteral("NMFILIAL"))->DisplayWidth(), 50);
@@ -102,12 +105,12 @@ TEST(RowLayoutsTest, NameFieldsOfResultAndReportRowsShowFiftyCharacters)
     }
 }
 
-DataPacket reportRows(const QList<QStringList>& keys)
+DataPacket reportRows(const QList<QStringList> &keys)
 {
     DataPacket packet;
-    for (const FieldLayout& field : servicoLayout())
+    for (const FieldLayout &field : servicoLayout())
         packet.addField(field.name, field.type, field.size);
-    for (const QStringList& key : keys) {
+    for (const QStringList &key : keys) {
         const int row = packet.appendEmptyRow();
         packet.setValue(row, packet.fieldIndex(QStringLiteral("CDFILIAL")), key[0]);
         packet.setValue(row, packet.fieldIndex(QStringLiteral("CDSERVFILI")), key[1]);
@@ -127,7 +130,7 @@ TEST(RowLayoutsTest, TheReportShowsItsRowsByBranchAndService)
     for (servico.First(); !servico.Eof(); servico.Next())
         order.append(servico.FieldByName(QStringLiteral("CDFILIAL"))->AsString() + QLatin1Char('/')
                      + servico.FieldByName(QStringLiteral("CDSERVFILI"))->AsString());
-    EXPECT_EQ(order, (QStringList{"0001/01", "0001/02", "0002/00", "0002/01"}));
+    EXPECT_EQ(order, (QStringList {"0001/01", "0001/02", "0002/00", "0002/01"}));
 }
 
 TEST(RowLayoutsTest, AResultPacketKeepsTheReportFieldTheScreenDoesNotDeclare)
@@ -159,7 +162,7 @@ TEST(RowLayoutsTest, APacketLackingADeclaredFieldDoesNotLoad)
     try {
         mesCard.setData(months);
         ADD_FAILURE() << "loaded without DTORDENA";
-    } catch (const DataSetError& error) {
+    } catch (const DataSetError &error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("DTORDENA")));
     }
     EXPECT_FALSE(mesCard.Active());

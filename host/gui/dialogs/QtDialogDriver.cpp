@@ -13,7 +13,7 @@
 
 namespace {
 
-struct ButtonSpec
+struct ButtonInfo
 {
     const char *const *name;
     QMessageBox::StandardButton standard;
@@ -21,9 +21,9 @@ struct ButtonSpec
 };
 
 // Captions in the system's language, whatever Qt translations are installed.
-const std::array<ButtonSpec, 11> &buttonSpecs()
+const std::array<ButtonInfo, 11> &buttonInfos()
 {
-    static const std::array<ButtonSpec, 11> specs = {{
+    static const std::array<ButtonInfo, 11> infos = {{
         {&DialogButtons::Yes, QMessageBox::Yes, "&Sim"},
         {&DialogButtons::No, QMessageBox::No, "&Não"},
         {&DialogButtons::Ok, QMessageBox::Ok, "OK"},
@@ -36,14 +36,14 @@ const std::array<ButtonSpec, 11> &buttonSpecs()
         {&DialogButtons::YesToAll, QMessageBox::YesToAll, "Sim para todos"},
         {&DialogButtons::Help, QMessageBox::Help, "Aj&uda"},
     }};
-    return specs;
+    return infos;
 }
 
-const ButtonSpec *specOf(const QString &name)
+const ButtonInfo *infoOf(const QString &name)
 {
-    for (const ButtonSpec &spec : buttonSpecs()) {
-        if (name == QLatin1String(*spec.name))
-            return &spec;
+    for (const ButtonInfo &info : buttonInfos()) {
+        if (name == QLatin1String(*info.name))
+            return &info;
     }
     return nullptr;
 }
@@ -143,11 +143,11 @@ DialogAnswer QtDialogDriver::askMessage(const DialogRequest &request)
 
     QAbstractButton *escape = nullptr;
     for (const QString &name : buttons) {
-        const ButtonSpec *spec = specOf(name);
-        if (!spec)
+        const ButtonInfo *info = infoOf(name);
+        if (!info)
             continue;
-        QPushButton *button = box.addButton(spec->standard);
-        button->setText(QString::fromUtf8(spec->caption));
+        QPushButton *button = box.addButton(info->standard);
+        button->setText(QString::fromUtf8(info->caption));
         if (name == request.defaultButton)
             box.setDefaultButton(button);
         if (name == QLatin1String(DialogButtons::Cancel)
@@ -160,9 +160,9 @@ DialogAnswer QtDialogDriver::askMessage(const DialogRequest &request)
     box.exec();
     DialogAnswer answer;
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
-    for (const ButtonSpec &spec : buttonSpecs()) {
-        if (spec.standard == pressed)
-            answer.result = DialogButtons::resultOf(QLatin1String(*spec.name));
+    for (const ButtonInfo &info : buttonInfos()) {
+        if (info.standard == pressed)
+            answer.result = DialogButtons::resultOf(QLatin1String(*info.name));
     }
     if (answer.result == mrNone)
         answer.result = buttons.contains(QLatin1String(DialogButtons::Cancel)) ? mrCancel : mrNone;

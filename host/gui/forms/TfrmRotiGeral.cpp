@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QStyle>
 
 TfrmRotiGeral::TfrmRotiGeral(QWidget *parent)
@@ -35,6 +36,18 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget *parent)
 
     setClientArea(size(), grbDadosRel->width());
     guardedConnect(sbtHelp, &QAbstractButton::clicked, this, &TfrmRotiGeral::sbtHelpClick);
+    addButtonShortcut(sbtConfirma, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    addButtonShortcut(sbtConfirma, QKeySequence(Qt::CTRL | Qt::Key_Enter));
+}
+
+void TfrmRotiGeral::addButtonShortcut(QAbstractButton *button, const QKeySequence &key)
+{
+    auto *shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+    });
 }
 
 TfrmRotiGeral::~TfrmRotiGeral()

@@ -5,6 +5,7 @@
 #include "messages/TMessages.h"
 
 #include <QFrame>
+#include <QKeySequence>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -67,6 +68,10 @@ public:
     QMdiSubWindow *subWindow() const { return m_subWindow; }
 
 protected:
+    // The panel's buttons take no focus, so each action button gets a key of its own; it acts
+    // only while this screen holds the focus and the button is enabled.
+    void addButtonShortcut(QAbstractButton *button, const QKeySequence &key);
+
     void afterCreation() override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;

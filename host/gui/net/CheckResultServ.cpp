@@ -4,7 +4,7 @@
 
 namespace {
 
-[[noreturn]] void badShape(const QString& detail)
+[[noreturn]] void badShape(const QString &detail)
 {
     throw EHostError(
         QStringLiteral("Resultado inválido do servidor de aplicação: %1.").arg(detail));
@@ -12,15 +12,15 @@ namespace {
 
 } // namespace
 
-RawResult splitRawResult(const Variant& raw)
+RawResult splitRawResult(const Variant &raw)
 {
     if (raw.type() != Variant::Type::Array)
         badShape(QStringLiteral("esperava-se um array [código, mensagem, dados], veio %1")
                      .arg(Variant::typeName(raw.type())));
     const QList<Variant> items = raw.toArray();
     if (items.size() != 3)
-        badShape(QStringLiteral("esperava-se um array de 3 elementos, veio um de %1")
-                     .arg(items.size()));
+        badShape(
+            QStringLiteral("esperava-se um array de 3 elementos, veio um de %1").arg(items.size()));
     if (items[0].type() != Variant::Type::Integer)
         badShape(QStringLiteral("o código (elemento 0) deve ser inteiro, veio %1")
                      .arg(Variant::typeName(items[0].type())));
@@ -35,7 +35,7 @@ RawResult splitRawResult(const Variant& raw)
     return result;
 }
 
-QString refusalText(const RawResult& result)
+QString refusalText(const RawResult &result)
 {
     if (!result.message.trimmed().isEmpty())
         return result.message;
@@ -43,12 +43,12 @@ QString refusalText(const RawResult& result)
         .arg(result.code);
 }
 
-Variant CheckResultServ(const Variant& raw, bool showError, int /*helpCtx*/)
+Variant CheckResultServ(const Variant &raw, bool showError, int /*helpCtx*/)
 {
     RawResult result;
     try {
         result = splitRawResult(raw);
-    } catch (const EHostError& error) {
+    } catch (const EHostError &error) {
         if (showError)
             MensErro(error.message(), true);
         throw;

@@ -5,7 +5,9 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 struct HttpChannel::Exchange
 {
@@ -13,15 +15,19 @@ struct HttpChannel::Exchange
     std::string body;
     int timeoutMs = 0;
 
+    std::atomic<bool> finished {false}; // done, readable without the mutex
     std::mutex mutex;
     bool done = false;
-    QEventLoop* loop = nullptr;
+    QEventLoop *loop = nullptr;
     HttpReply reply;
 };
 
 namespace {
 
-void setTimeout(httplib::Client& client, int timeoutMs)
+// How long the caller waits for an answer before it starts its event loop.
+constexpr std::chrono::milliseconds quickAnswer(2);
+
+void setTimeout(httplib::Client &client, int timeoutMs)
 {
     const time_t sec = timeoutMs / 1000;
     const time_t usec = (timeoutMs % 1000) * 1000;
@@ -31,9 +37,9 @@ void setTimeout(httplib::Client& client, int timeoutMs)
 }
 
 // The body may hold a password: overwrite it before the memory goes back to the heap.
-void wipe(std::string& text)
+void wipe(std::string &text)
 {
-    volatile char* p = text.data();
+    volatile char *p = text.data();
     for (std::size_t i = 0; i < text.size(); ++i)
         p[i] = 0;
     text.clear();
@@ -41,7 +47,7 @@ void wipe(std::string& text)
 
 } // namespace
 
-HttpChannel::HttpChannel(const QString& host, int port)
+HttpChannel::HttpChannel(const QString &host, int port)
     : m_host(host)
     , m_port(port)
     , m_client(std::make_unique<httplib::Client>(host.toStdString(), port))
@@ -69,7 +75,7 @@ void HttpChannel::abort()
     m_client->stop();
 }
 
-HttpReply HttpChannel::post(const std::string& path, std::string body, int timeoutMs)
+HttpReply HttpChannel::post(const std::string &path, std::string body, int timeoutMs)
 {
     auto exchange = std::make_shared<Exchange>();
     exchange->path = path;
@@ -82,6 +88,17 @@ HttpReply HttpChannel::post(const std::string& path, std::string body, int timeo
     m_wake.notify_one();
 
     // Only the exchange is touched from here on: the channel may go away while we wait.
+    // A short answer is awaited by yielding rather than sleeping: waking a sleeping thread costs
+    // more than the whole exchange of a small call, and a few milliseconds without the event
+    // loop go unnoticed on screen.
+    const auto quickUntil = std::chrono::steady_clock::now() + quickAnswer;
+    while (std::chrono::steady_clock::now() < quickUntil) {
+        if (exchange->finished.load(std::memory_order_acquire)) {
+            std::lock_guard lock(exchange->mutex);
+            return std::move(exchange->reply);
+        }
+        std::this_thread::yield();
+    }
     QEventLoop loop;
     for (;;) {
         {
@@ -112,12 +129,13 @@ void HttpChannel::run()
         perform(*exchange);
         std::lock_guard lock(exchange->mutex);
         exchange->done = true;
+        exchange->finished.store(true, std::memory_order_release);
         if (exchange->loop)
             QMetaObject::invokeMethod(exchange->loop, "quit", Qt::QueuedConnection);
     }
 }
 
-void HttpChannel::perform(Exchange& exchange)
+void HttpChannel::perform(Exchange &exchange)
 {
     HttpReply reply;
     bool quitting = false;

@@ -30,15 +30,15 @@ struct HttpReply
 class HttpChannel
 {
 public:
-    HttpChannel(const QString& host, int port);
+    HttpChannel(const QString &host, int port);
     ~HttpChannel();
 
-    HttpChannel(const HttpChannel&) = delete;
-    HttpChannel& operator=(const HttpChannel&) = delete;
+    HttpChannel(const HttpChannel &) = delete;
+    HttpChannel &operator=(const HttpChannel &) = delete;
 
     // Posts a JSON body and waits for the answer in a local event loop that holds back user
     // input. Must be called from the thread that owns the application's event loop.
-    HttpReply post(const std::string& path, std::string body, int timeoutMs);
+    HttpReply post(const std::string &path, std::string body, int timeoutMs);
 
     // Breaks the exchange in progress, if any; callable from anywhere.
     void abort();
@@ -50,7 +50,7 @@ private:
     struct Exchange;
 
     void run();
-    void perform(Exchange& exchange);
+    void perform(Exchange &exchange);
 
     const QString m_host;
     const int m_port;

@@ -9,7 +9,7 @@
 
 namespace {
 
-void checkAddress(const QString& host, int port)
+void checkAddress(const QString &host, int port)
 {
     if (host.trimmed().isEmpty())
         throw EHostError(QStringLiteral("O endereço do servidor de aplicação não foi informado."));
@@ -18,15 +18,15 @@ void checkAddress(const QString& host, int port)
             QStringLiteral("Porta inválida para o servidor de aplicação: %1.").arg(port));
 }
 
-QString endpointOf(const QString& host, int port)
+QString endpointOf(const QString &host, int port)
 {
     return QStringLiteral("%1:%2").arg(host).arg(port);
 }
 
 } // namespace
 
-QString serverLogin(const QString& host, int port, const QString& operatorCode,
-                    const QString& password, int timeoutMs)
+QString serverLogin(const QString &host, int port, const QString &operatorCode,
+                    const QString &password, int timeoutMs)
 {
     checkAddress(host, port);
     if (operatorCode.trimmed().isEmpty())
@@ -36,22 +36,22 @@ QString serverLogin(const QString& host, int port, const QString& operatorCode,
     request["operator"] = operatorCode.toStdString();
     request["password"] = password.toStdString();
 
-    const WireContext context{endpointOf(host, port), QStringLiteral("login"), timeoutMs};
+    const WireContext context {endpointOf(host, port), QStringLiteral("login"), timeoutMs};
     HttpChannel channel(host, port);
-    const nlohmann::json answer = wireAnswer(channel.post("/login", request.dump(), timeoutMs),
-                                             context);
+    const nlohmann::json answer =
+        wireAnswer(channel.post("/login", request.dump(), timeoutMs), context);
     const auto session = answer.find("session");
     if (session == answer.end() || !session->is_string() || session->empty())
         invalidAnswer(context, QStringLiteral("falta o token da sessão"));
     return QString::fromStdString(session->get<std::string>());
 }
 
-void serverLogout(const QString& host, int port, const QString& sessionToken, int timeoutMs)
+void serverLogout(const QString &host, int port, const QString &sessionToken, int timeoutMs)
 {
     checkAddress(host, port);
     nlohmann::json request;
     request["session"] = sessionToken.toStdString();
-    const WireContext context{endpointOf(host, port), QStringLiteral("logout"), timeoutMs};
+    const WireContext context {endpointOf(host, port), QStringLiteral("logout"), timeoutMs};
     HttpChannel channel(host, port);
     // An expired or unknown session is already over: only transport failures matter here.
     wireAnswerOrRefusal(channel.post("/logout", request.dump(), timeoutMs), context);

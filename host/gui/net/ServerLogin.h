@@ -8,9 +8,9 @@
 // then carries (put it in the login context's sessionToken). A refusal (wrong password, unknown
 // operator) raises EHostError with the server's message; so does an unreachable server. The
 // password is sent once and not kept. Waits like a server call: windows keep painting.
-HOST_EXPORT QString serverLogin(const QString& host, int port, const QString& operatorCode,
-                                const QString& password, int timeoutMs = 60000);
+HOST_EXPORT QString serverLogin(const QString &host, int port, const QString &operatorCode,
+                                const QString &password, int timeoutMs = 60000);
 
 // Ends a session at the server. A session the server no longer knows is not a failure.
-HOST_EXPORT void serverLogout(const QString& host, int port, const QString& sessionToken,
+HOST_EXPORT void serverLogout(const QString &host, int port, const QString &sessionToken,
                               int timeoutMs = 60000);

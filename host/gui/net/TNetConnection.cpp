@@ -15,21 +15,23 @@
 
 namespace {
 
-std::string utf8(const QString& text)
+std::string utf8(const QString &text)
 {
     return text.toStdString();
 }
 
 } // namespace
 
-TNetConnection::TNetConnection(QObject* parent) : QObject(parent) { }
+TNetConnection::TNetConnection(QObject *parent)
+    : QObject(parent)
+{ }
 
 TNetConnection::~TNetConnection()
 {
-    // A call still waiting (the connection was deleted from inside its wait) keeps its own
-    // reference to the channel; breaking the exchange lets that wait end at once.
-    if (m_channel && m_busy)
-        m_channel->abort();
+    // An exchange still waiting (the connection was deleted from inside its wait) holds its
+    // own reference to its channel; breaking the exchange lets that wait end at once.
+    if (m_inFlight)
+        m_inFlight->abort();
 }
 
 void TNetConnection::setTimeout(int milliseconds)
@@ -46,7 +48,7 @@ QString TNetConnection::endpoint() const
     return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
 }
 
-void TNetConnection::refuseWhileBusy(const QString& what) const
+void TNetConnection::refuseWhileBusy(const QString &what) const
 {
     if (m_busy)
         throw EHostError(QStringLiteral("Não é possível %1 enquanto uma chamada ao servidor de "
@@ -76,7 +78,7 @@ void TNetConnection::open()
             QStringLiteral("Porta inválida para o servidor de aplicação: %1.").arg(m_port));
 
     auto channel = std::make_shared<HttpChannel>(m_host, m_port);
-    const WireContext context{endpoint(), QStringLiteral("abertura da conexão"), m_timeoutMs};
+    const WireContext context {endpoint(), QStringLiteral("abertura da conexão"), m_timeoutMs};
     // The server must answer the check the way the application server does, so that a wrong
     // address shows at the connect and not at the first call.
     wireAnswer(exchange(*channel, "/ping", "{}", context), context);
@@ -91,24 +93,29 @@ void TNetConnection::close()
     emit connectedChanged(false);
 }
 
-HttpReply TNetConnection::exchange(HttpChannel& channel, const std::string& path,
-                                   std::string body, const WireContext& context)
+HttpReply TNetConnection::exchange(HttpChannel &channel, const std::string &path, std::string body,
+                                   const WireContext &context)
 {
     // The wait runs other events; one of them may delete this connection.
     QPointer<TNetConnection> self(this);
     m_busy = true;
+    m_inFlight = &channel;
     HttpReply reply;
     try {
         reply = channel.post(path, std::move(body), m_timeoutMs);
     } catch (...) {
-        if (self)
+        if (self) {
             m_busy = false;
+            m_inFlight = nullptr;
+        }
         throw;
     }
     if (!self)
-        throw EHostError(QStringLiteral("A conexão foi destruída durante a espera da resposta (%1).")
-                             .arg(context.what));
+        throw EHostError(
+            QStringLiteral("A conexão foi destruída durante a espera da resposta (%1).")
+                .arg(context.what));
     m_busy = false;
+    m_inFlight = nullptr;
     return reply;
 }
 
@@ -120,12 +127,12 @@ std::shared_ptr<HttpChannel> TNetConnection::channelForCall()
     return m_channel;
 }
 
-Variant TNetConnection::call(const QString& method, std::initializer_list<NetArg> args)
+Variant TNetConnection::call(const QString &method, std::initializer_list<NetArg> args)
 {
     return call(method, QList<NetArg>(args));
 }
 
-Variant TNetConnection::call(const QString& method, const QList<NetArg>& args)
+Variant TNetConnection::call(const QString &method, const QList<NetArg> &args)
 {
     if (method.trimmed().isEmpty())
         throw EHostError(QStringLiteral("Chamada ao servidor de aplicação sem nome de método."));
@@ -134,15 +141,15 @@ Variant TNetConnection::call(const QString& method, const QList<NetArg>& args)
                                         "objeto do servidor (ServerName)."));
 
     const std::shared_ptr<HttpChannel> channel = channelForCall();
-    const WireContext context{
+    const WireContext context {
         endpoint(), QStringLiteral("chamada %1.%2").arg(m_serverName, method), m_timeoutMs};
 
     nlohmann::json request;
     request["session"] = utf8(loginContext().sessionToken);
     request["object"] = utf8(m_serverName);
     request["method"] = utf8(method);
-    nlohmann::json& jsonArgs = request["args"] = nlohmann::json::array();
-    for (const NetArg& arg : args)
+    nlohmann::json &jsonArgs = request["args"] = nlohmann::json::array();
+    for (const NetArg &arg : args)
         jsonArgs.push_back(variantToJson(arg.value()));
 
     const HttpReply reply = exchange(*channel, "/call", request.dump(), context);
@@ -160,25 +167,27 @@ Variant TNetConnection::call(const QString& method, const QList<NetArg>& args)
         if (argsJson == answer.end() || !argsJson->is_array())
             invalidAnswer(context, QStringLiteral("falta o array \"args\""));
         if (argsJson->size() != std::size_t(args.size()))
-            invalidAnswer(context, QStringLiteral("\"args\" tem %1 valores, a chamada enviou %2")
-                                       .arg(argsJson->size())
-                                       .arg(args.size()));
+            invalidAnswer(context,
+                          QStringLiteral("\"args\" tem %1 valores, a chamada enviou %2")
+                              .arg(argsJson->size())
+                              .arg(args.size()));
         values.reserve(args.size());
-        for (const nlohmann::json& value : *argsJson)
+        for (const nlohmann::json &value : *argsJson)
             values.append(variantFromJson(value));
-    } catch (const ProtocolError& error) {
+    } catch (const ProtocolError &error) {
         invalidAnswer(context, QString::fromUtf8(error.what()));
     }
     for (int i = 0; i < args.size(); ++i) {
         if (args[i].textTarget() && values[i].type() != Variant::Type::Text)
-            invalidAnswer(context, QStringLiteral("o argumento %1, de texto, voltou como %2")
-                                       .arg(i)
-                                       .arg(Variant::typeName(values[i].type())));
+            invalidAnswer(context,
+                          QStringLiteral("o argumento %1, de texto, voltou como %2")
+                              .arg(i)
+                              .arg(Variant::typeName(values[i].type())));
     }
     for (int i = 0; i < args.size(); ++i) {
-        if (QString* text = args[i].textTarget())
+        if (QString *text = args[i].textTarget())
             *text = values[i].toText();
-        else if (Variant* variant = args[i].variantTarget())
+        else if (Variant *variant = args[i].variantTarget())
             *variant = values[i];
     }
 
@@ -190,11 +199,11 @@ Variant TNetConnection::call(const QString& method, const QList<NetArg>& args)
     return result;
 }
 
-bool TNetConnection::authorize(int kind, const QString& code, const QString& supervisor,
-                               const QString& password, const QString& text, QString* refusal)
+bool TNetConnection::authorize(int kind, const QString &code, const QString &supervisor,
+                               const QString &password, const QString &text, QString *refusal)
 {
     const std::shared_ptr<HttpChannel> channel = channelForCall();
-    const WireContext context{endpoint(), QStringLiteral("pedido de autorização"), m_timeoutMs};
+    const WireContext context {endpoint(), QStringLiteral("pedido de autorização"), m_timeoutMs};
 
     nlohmann::json request;
     request["session"] = utf8(loginContext().sessionToken);

@@ -41,20 +41,20 @@ class HOST_EXPORT TNetConnection : public QObject
     Q_PROPERTY(int timeout READ timeout WRITE setTimeout)
 
 public:
-    using BeforeConnectHandler = std::function<void(QObject* sender)>;
+    using BeforeConnectHandler = std::function<void(QObject *sender)>;
 
     static constexpr int defaultTimeoutMs = 60000;
 
-    explicit TNetConnection(QObject* parent = nullptr);
+    explicit TNetConnection(QObject *parent = nullptr);
     ~TNetConnection() override;
 
     QString Host() const { return m_host; }
-    void setHost(const QString& host) { m_host = host; }
+    void setHost(const QString &host) { m_host = host; }
     int Port() const { return m_port; }
     void setPort(int port) { m_port = port; }
     // The server object the calls go to, e.g. "CDP31400.rdmLibCardProd".
     QString ServerName() const { return m_serverName; }
-    void setServerName(const QString& name) { m_serverName = name; }
+    void setServerName(const QString &name) { m_serverName = name; }
     bool ThrowException() const { return m_throwException; }
     void setThrowException(bool on) { m_throwException = on; }
 
@@ -64,7 +64,7 @@ public:
 
     // Runs with this connection as sender at every connect, before the connection opens, so it
     // can set Host and Port; a failure in it leaves the connection closed and goes on.
-    const BeforeConnectHandler& BeforeConnect() const { return m_beforeConnect; }
+    const BeforeConnectHandler &BeforeConnect() const { return m_beforeConnect; }
     void setBeforeConnect(BeforeConnectHandler handler) { m_beforeConnect = std::move(handler); }
 
     bool Connected() const { return m_channel != nullptr; }
@@ -80,14 +80,14 @@ public:
     // The session token is the login context's. A closed connection is opened first. Arguments
     // passed with byRef() are written back from the answer, all of them or, when the answer is
     // unusable, none.
-    Variant call(const QString& method, std::initializer_list<NetArg> args);
-    Variant call(const QString& method, const QList<NetArg>& args);
+    Variant call(const QString &method, std::initializer_list<NetArg> args);
+    Variant call(const QString &method, const QList<NetArg> &args);
 
     // Asks the server to record a supervisor's authorization on the session. Returns true when
     // granted; false with the server's reason in refusal when it is refused. The password is
     // sent once and not kept.
-    bool authorize(int kind, const QString& code, const QString& supervisor,
-                   const QString& password, const QString& text, QString* refusal);
+    bool authorize(int kind, const QString &code, const QString &supervisor,
+                   const QString &password, const QString &text, QString *refusal);
 
     // True while a call waits for its answer.
     bool busy() const { return m_busy; }
@@ -98,10 +98,10 @@ signals:
 private:
     void open();
     void close();
-    void refuseWhileBusy(const QString& what) const;
+    void refuseWhileBusy(const QString &what) const;
     std::shared_ptr<HttpChannel> channelForCall();
-    HttpReply exchange(HttpChannel& channel, const std::string& path, std::string body,
-                       const WireContext& context);
+    HttpReply exchange(HttpChannel &channel, const std::string &path, std::string body,
+                       const WireContext &context);
     QString endpoint() const;
 
     QString m_host;
@@ -113,4 +113,5 @@ private:
 
     std::shared_ptr<HttpChannel> m_channel;
     bool m_busy = false;
+    HttpChannel *m_inFlight = nullptr; // the channel of the exchange being waited for
 };

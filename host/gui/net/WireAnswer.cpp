@@ -9,7 +9,7 @@ QString seconds(int milliseconds)
     return QString::number(milliseconds / 1000.0, 'g', 3);
 }
 
-[[noreturn]] void transportFailure(const HttpReply& reply, const WireContext& context)
+[[noreturn]] void transportFailure(const HttpReply &reply, const WireContext &context)
 {
     switch (reply.failure) {
     case HttpReply::Failure::Refused:
@@ -17,9 +17,8 @@ QString seconds(int milliseconds)
                                         "o servidor não está acessível.")
                              .arg(context.endpoint));
     case HttpReply::Failure::ConnectTimeout:
-        throw EHostError(
-            QStringLiteral("O servidor de aplicação %1 não aceitou a conexão em %2 s.")
-                .arg(context.endpoint, seconds(context.timeoutMs)));
+        throw EHostError(QStringLiteral("O servidor de aplicação %1 não aceitou a conexão em %2 s.")
+                             .arg(context.endpoint, seconds(context.timeoutMs)));
     case HttpReply::Failure::Timeout:
         throw EHostError(QStringLiteral("O servidor de aplicação %1 não respondeu em %2 s (%3).")
                              .arg(context.endpoint, seconds(context.timeoutMs), context.what));
@@ -39,7 +38,7 @@ QString seconds(int milliseconds)
                          .arg(context.endpoint, context.what, reply.failureDetail));
 }
 
-nlohmann::json parseObject(const HttpReply& reply)
+nlohmann::json parseObject(const HttpReply &reply)
 {
     nlohmann::json answer = nlohmann::json::parse(reply.body, nullptr, false);
     if (answer.is_discarded() || !answer.is_object())
@@ -49,13 +48,13 @@ nlohmann::json parseObject(const HttpReply& reply)
 
 } // namespace
 
-void invalidAnswer(const WireContext& context, const QString& detail)
+void invalidAnswer(const WireContext &context, const QString &detail)
 {
     throw EHostError(QStringLiteral("Resposta inválida do servidor de aplicação %1 (%2): %3.")
                          .arg(context.endpoint, context.what, detail));
 }
 
-QString refusalMessage(const nlohmann::json& answer, int status, const WireContext& context)
+QString refusalMessage(const nlohmann::json &answer, int status, const WireContext &context)
 {
     if (answer.is_object()) {
         const auto error = answer.find("error");
@@ -70,7 +69,7 @@ QString refusalMessage(const nlohmann::json& answer, int status, const WireConte
         .arg(status);
 }
 
-nlohmann::json wireAnswerOrRefusal(const HttpReply& reply, const WireContext& context)
+nlohmann::json wireAnswerOrRefusal(const HttpReply &reply, const WireContext &context)
 {
     if (reply.failure != HttpReply::Failure::None)
         transportFailure(reply, context);
@@ -90,7 +89,7 @@ nlohmann::json wireAnswerOrRefusal(const HttpReply& reply, const WireContext& co
     return answer;
 }
 
-nlohmann::json wireAnswer(const HttpReply& reply, const WireContext& context)
+nlohmann::json wireAnswer(const HttpReply &reply, const WireContext &context)
 {
     nlohmann::json answer = wireAnswerOrRefusal(reply, context);
     if (!answer["ok"].get<bool>())

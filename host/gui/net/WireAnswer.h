@@ -10,21 +10,21 @@
 struct WireContext
 {
     QString endpoint; // host:port
-    QString what;     // e.g. "chamada CDP31400.rdmLibCardProd.getMesCard"
+    QString what; // e.g. "chamada CDP31400.rdmLibCardProd.getMesCard"
     int timeoutMs = 0;
 };
 
 // The answer object of a successful exchange ("ok": true). Any other outcome raises EHostError:
 // a transport failure, an HTTP error (with the server's message when it sent one), or a body
 // that is not a JSON object with "ok".
-nlohmann::json wireAnswer(const HttpReply& reply, const WireContext& context);
+nlohmann::json wireAnswer(const HttpReply &reply, const WireContext &context);
 
 // Like wireAnswer, but an answer with "ok": false is handed back instead of raised, so that the
 // caller can tell a refusal from a failure.
-nlohmann::json wireAnswerOrRefusal(const HttpReply& reply, const WireContext& context);
+nlohmann::json wireAnswerOrRefusal(const HttpReply &reply, const WireContext &context);
 
 // The server's message of a refusal answer, or a text naming its status.
-QString refusalMessage(const nlohmann::json& answer, int status, const WireContext& context);
+QString refusalMessage(const nlohmann::json &answer, int status, const WireContext &context);
 
 // Raises EHostError for an answer that breaks the protocol.
-[[noreturn]] void invalidAnswer(const WireContext& context, const QString& detail);
+[[noreturn]] void invalidAnswer(const WireContext &context, const QString &detail);

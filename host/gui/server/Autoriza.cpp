@@ -1,9 +1,8 @@
 #include "server/Autoriza.h"
 
-#include "server/AuthorizationDialog.h"
-
 #include "net/TNetConnection.h"
 
+#include "dialogs/CredentialsDialog.h"
 #include "dialogs/DialogLayer.h"
 #include "dialogs/ModalResult.h"
 #include "errors/HostError.h"
@@ -11,7 +10,7 @@
 
 namespace {
 
-void wipe(QString& text)
+void wipe(QString &text)
 {
     text.fill(QChar(u'\0'));
     text.clear();
@@ -19,12 +18,13 @@ void wipe(QString& text)
 
 } // namespace
 
-bool Autoriza(TNetConnection* conn, int kind, const QString& code, const QString& text)
+bool Autoriza(TNetConnection *conn, int kind, const QString &code, const QString &text)
 {
     if (!conn)
         throw EHostError(QStringLiteral("Não há conexão com o servidor de aplicação para a "
                                         "autorização."));
-    AuthorizationDialog::registerBuilder();
+    // The shell registers the real dialog at start; a host without the shell still gets one.
+    CredentialsDialog::registerBuilders();
 
     DialogRequest request;
     request.kind = DialogKind::Authorization;

@@ -11,5 +11,4 @@ class TNetConnection;
 // the session. True when granted. A refusal shows the server's message as an error and gives
 // false; cancelling gives false. text is passed to the server with the request. A failure of the
 // connection itself raises EHostError. The password is never kept or logged.
-HOST_EXPORT bool Autoriza(TNetConnection* conn, int kind, const QString& code,
-                          const QString& text);
+HOST_EXPORT bool Autoriza(TNetConnection *conn, int kind, const QString &code, const QString &text);

@@ -13,7 +13,7 @@ class TNetConnection;
 //
 // A failed call, a refused result (shown through CheckResultServ) or a packet without the fields
 // NRTIPOCUSTO and NMTIPOCUSTO raises, and the remembered list is left as it was.
-HOST_EXPORT QStringList ListaTipoCusto(TNetConnection*& conn, void* dataModule = nullptr);
+HOST_EXPORT QStringList ListaTipoCusto(TNetConnection *&conn, void *dataModule = nullptr);
 
 // The cost-type number at a position (0-based) of the last list ListaTipoCusto returned; a
 // position outside it raises EHostError.

@@ -10,7 +10,7 @@
 
 namespace {
 
-Variant raw(const QList<Variant>& items)
+Variant raw(const QList<Variant> &items)
 {
     return Variant::fromArray(items);
 }
@@ -20,17 +20,17 @@ Variant code(int value)
     return Variant::fromInt(value);
 }
 
-Variant text(const char* value)
+Variant text(const char *value)
 {
     return Variant(QString::fromUtf8(value));
 }
 
 struct CheckCase
 {
-    const char* name;
+    const char *name;
     Variant raw;
     std::optional<Variant> payload; // set when accepted
-    const char* failure = "";       // part of the refusal's text
+    const char *failure = ""; // part of the refusal's text
 };
 
 class CheckResultServTest : public GuiTestFixture
@@ -46,7 +46,9 @@ TEST_F(CheckResultServTest, AcceptsCodeZeroAndRefusesEverythingElse)
          Variant::fromPacket(packet)},
         {"success with null message", raw({code(0), Variant(), text("dados")}), text("dados")},
         {"success with an empty payload", raw({code(0), text(""), Variant()}), Variant()},
-        {"refusal with message", raw({code(2), text("Mês já liberado."), Variant()}), {},
+        {"refusal with message",
+         raw({code(2), text("Mês já liberado."), Variant()}),
+         {},
          "Mês já liberado."},
         {"refusal without message", raw({code(-1), text(""), Variant()}), {}, "código -1"},
         {"not an array", text("ok"), {}, "veio Text"},
@@ -57,7 +59,7 @@ TEST_F(CheckResultServTest, AcceptsCodeZeroAndRefusesEverythingElse)
         {"float code", raw({Variant::fromFloat(0), text(""), Variant()}), {}, "código"},
         {"message not text", raw({code(1), code(5), Variant()}), {}, "mensagem"},
     };
-    for (const CheckCase& c : cases) {
+    for (const CheckCase &c : cases) {
         for (const bool showError : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (showError ? ", shown" : ", not shown"));
             dialogs().clear();
@@ -71,7 +73,7 @@ TEST_F(CheckResultServTest, AcceptsCodeZeroAndRefusesEverythingElse)
             try {
                 CheckResultServ(c.raw, showError, 0);
                 ADD_FAILURE() << "accepted";
-            } catch (const EHostError& error) {
+            } catch (const EHostError &error) {
                 EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.failure)))
                     << error.message().toStdString();
                 EXPECT_EQ(error.alreadyShown(), showError);

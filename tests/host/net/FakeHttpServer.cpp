@@ -2,12 +2,14 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <map>
 #include <stdexcept>
 
-FakeHttpServer::FakeHttpServer() : m_server(std::make_unique<httplib::Server>())
+FakeHttpServer::FakeHttpServer()
+    : m_server(std::make_unique<httplib::Server>())
 {
-    m_server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    m_server->Post(".*", [this](const httplib::Request &req, httplib::Response &res) {
         Request request;
         request.path = req.path;
         request.body = nlohmann::json::parse(req.body, nullptr, false);
@@ -25,6 +27,9 @@ FakeHttpServer::FakeHttpServer() : m_server(std::make_unique<httplib::Server>())
     if (m_port <= 0)
         throw std::runtime_error("the fake server could not bind a port");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() before the listening loop runs is lost, and the join would then wait forever.
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeHttpServer::~FakeHttpServer()
@@ -33,7 +38,7 @@ FakeHttpServer::~FakeHttpServer()
     m_thread.join();
 }
 
-void FakeHttpServer::setHandler(const std::string& path, Handler handler)
+void FakeHttpServer::setHandler(const std::string &path, Handler handler)
 {
     std::lock_guard lock(m_mutex);
     m_handlers[path] = std::move(handler);
@@ -45,18 +50,18 @@ QList<FakeHttpServer::Request> FakeHttpServer::requests() const
     return m_requests;
 }
 
-QList<FakeHttpServer::Request> FakeHttpServer::requestsTo(const std::string& path) const
+QList<FakeHttpServer::Request> FakeHttpServer::requestsTo(const std::string &path) const
 {
     QList<Request> matching;
-    for (const Request& request : requests()) {
+    for (const Request &request : requests()) {
         if (request.path == path)
             matching.append(request);
     }
     return matching;
 }
 
-FakeHttpServer::Reply FakeHttpServer::callAnswer(const nlohmann::json& payload,
-                                                 const nlohmann::json& args)
+FakeHttpServer::Reply FakeHttpServer::callAnswer(const nlohmann::json &payload,
+                                                 const nlohmann::json &args)
 {
     nlohmann::json code = nlohmann::json::object();
     code["int"] = 0;
@@ -69,7 +74,7 @@ FakeHttpServer::Reply FakeHttpServer::callAnswer(const nlohmann::json& payload,
     return {200, answer.dump()};
 }
 
-FakeHttpServer::Reply FakeHttpServer::answer(const Request& request)
+FakeHttpServer::Reply FakeHttpServer::answer(const Request &request)
 {
     Handler handler;
     {

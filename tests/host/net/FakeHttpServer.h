@@ -31,26 +31,26 @@ public:
         int status = 200;
         std::string body;
     };
-    using Handler = std::function<Reply(const Request&)>;
+    using Handler = std::function<Reply(const Request &)>;
 
     FakeHttpServer();
     ~FakeHttpServer();
-    FakeHttpServer(const FakeHttpServer&) = delete;
-    FakeHttpServer& operator=(const FakeHttpServer&) = delete;
+    FakeHttpServer(const FakeHttpServer &) = delete;
+    FakeHttpServer &operator=(const FakeHttpServer &) = delete;
 
     int port() const { return m_port; }
 
     // Answers every request on one path (e.g. "/call") with the handler.
-    void setHandler(const std::string& path, Handler handler);
+    void setHandler(const std::string &path, Handler handler);
     QList<Request> requests() const;
     // The recorded requests to one path.
-    QList<Request> requestsTo(const std::string& path) const;
+    QList<Request> requestsTo(const std::string &path) const;
 
     // The success answer of /call: {"ok":true,"result":[0,"",payload],"args":args}.
-    static Reply callAnswer(const nlohmann::json& payload, const nlohmann::json& args);
+    static Reply callAnswer(const nlohmann::json &payload, const nlohmann::json &args);
 
 private:
-    Reply answer(const Request& request);
+    Reply answer(const Request &request);
 
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;

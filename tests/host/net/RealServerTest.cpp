@@ -23,23 +23,23 @@ void RealServerTest::SetUp()
     logIn(QStringLiteral("ADMIN"));
 }
 
-QString RealServerTest::logIn(const QString& operatorCode)
+QString RealServerTest::logIn(const QString &operatorCode)
 {
     LoginContext context = loginContext();
     context.operatorCode = operatorCode;
     context.serverHost = s_server->host();
     context.serverPort = s_server->port();
-    context.sessionToken
-        = serverLogin(s_server->host(), s_server->port(), operatorCode, s_server->demoPassword());
+    context.sessionToken =
+        serverLogin(s_server->host(), s_server->port(), operatorCode, s_server->demoPassword());
     setLoginContext(context);
     return context.sessionToken;
 }
 
-void RealServerTest::aim(TNetConnection& connection, const QString& serverName)
+void RealServerTest::aim(TNetConnection &connection, const QString &serverName)
 {
     connection.setServerName(serverName);
     // As the screens do: the address comes from the login context at every connect.
-    connection.setBeforeConnect([&connection](QObject*) {
+    connection.setBeforeConnect([&connection](QObject *) {
         connection.setHost(WebURL());
         connection.setPort(WebPort());
     });

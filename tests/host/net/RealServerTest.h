@@ -20,11 +20,11 @@ public:
 protected:
     void SetUp() override;
 
-    static AppServerProcess& server() { return *s_server; }
+    static AppServerProcess &server() { return *s_server; }
     // Logs in and puts the session into the login context.
-    static QString logIn(const QString& operatorCode);
+    static QString logIn(const QString &operatorCode);
     // Points a connection at the server and the object.
-    static void aim(TNetConnection& connection, const QString& serverName);
+    static void aim(TNetConnection &connection, const QString &serverName);
 
 private:
     static std::unique_ptr<AppServerProcess> s_server;

@@ -22,7 +22,7 @@ class ServerServicesTest : public RealServerTest
 
 struct LoginCase
 {
-    const char* name;
+    const char *name;
     QString operatorCode;
     bool rightPassword;
     bool accepted;
@@ -35,16 +35,16 @@ TEST_F(ServerServicesTest, ServerLoginGivesATokenOrTheServersRefusal)
         {"wrong password", QStringLiteral("ADMIN"), false, false},
         {"unknown operator", QStringLiteral("NINGUEM"), true, false},
     };
-    for (const LoginCase& c : cases) {
+    for (const LoginCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString password
-            = c.rightPassword ? server().demoPassword() : server().demoPassword() + QLatin1Char('x');
+        const QString password =
+            c.rightPassword ? server().demoPassword() : server().demoPassword() + QLatin1Char('x');
         try {
-            const QString token = serverLogin(server().host(), server().port(), c.operatorCode,
-                                              password);
+            const QString token =
+                serverLogin(server().host(), server().port(), c.operatorCode, password);
             EXPECT_TRUE(c.accepted);
             EXPECT_GE(token.size(), 32);
-        } catch (const EHostError& error) {
+        } catch (const EHostError &error) {
             EXPECT_FALSE(c.accepted) << error.message().toStdString();
             EXPECT_EQ(error.message(), QStringLiteral("Operador ou senha inválidos."));
         }
@@ -61,8 +61,10 @@ TEST_F(ServerServicesTest, ACallAfterLogoutIsRefusedClearly)
     try {
         connection.call(QStringLiteral("getTiposCusto"), {});
         ADD_FAILURE() << "a call without a session went through";
-    } catch (const EHostError& error) {
-        EXPECT_FALSE(error.message().isEmpty());
+    } catch (const EHostError &error) {
+        // The server's own explanation reaches the caller.
+        EXPECT_TRUE(error.message().contains(QStringLiteral("login")))
+            << error.message().toStdString();
         EXPECT_FALSE(error.alreadyShown());
     }
 }
@@ -73,12 +75,13 @@ TEST_F(ServerServicesTest, ListaTipoCustoGivesTheNamesInOrderAndNumeroTipoCustoT
     QStringList names;
     QList<int> numbers;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("costs"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("costs"));
         db.setDatabaseName(server().databasePath());
         ASSERT_TRUE(db.open());
         QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(QStringLiteral(
-            "SELECT NRTIPOCUSTO, NMTIPOCUSTO FROM TIPOCUSTO ORDER BY NRTIPOCUSTO")));
+        ASSERT_TRUE(query.exec(
+            QStringLiteral("SELECT NRTIPOCUSTO, NMTIPOCUSTO FROM TIPOCUSTO ORDER BY NRTIPOCUSTO")));
         while (query.next()) {
             numbers.append(query.value(0).toInt());
             names.append(query.value(1).toString());
@@ -90,7 +93,7 @@ TEST_F(ServerServicesTest, ListaTipoCustoGivesTheNamesInOrderAndNumeroTipoCustoT
     TNetConnection netCustProd;
     aim(netCustProd, QStringLiteral("VLR18000.rdmCustProd"));
     netCustProd.Open();
-    TNetConnection* conn = &netCustProd;
+    TNetConnection *conn = &netCustProd;
     EXPECT_EQ(ListaTipoCusto(conn), names);
     for (int position = 0; position < numbers.size(); ++position)
         EXPECT_EQ(NumeroTipoCusto(position), numbers[position]) << position;
@@ -98,7 +101,7 @@ TEST_F(ServerServicesTest, ListaTipoCustoGivesTheNamesInOrderAndNumeroTipoCustoT
         try {
             NumeroTipoCusto(outside);
             ADD_FAILURE() << "position " << outside << " accepted";
-        } catch (const EHostError& error) {
+        } catch (const EHostError &error) {
             EXPECT_TRUE(error.message().contains(QString::number(outside)));
         }
     }
@@ -108,7 +111,7 @@ TEST_F(ServerServicesTest, ListaTipoCustoOnAnotherObjectFailsAndKeepsTheLastList
 {
     TNetConnection netCustProd;
     aim(netCustProd, QStringLiteral("VLR18000.rdmCustProd"));
-    TNetConnection* conn = &netCustProd;
+    TNetConnection *conn = &netCustProd;
     ListaTipoCusto(conn);
     const int first = NumeroTipoCusto(0);
 
@@ -121,7 +124,7 @@ TEST_F(ServerServicesTest, ListaTipoCustoOnAnotherObjectFailsAndKeepsTheLastList
 
 struct AuthorizationCase
 {
-    const char* name;
+    const char *name;
     int answer; // mrOk or mrCancel
     QString supervisor;
     bool rightPassword;
@@ -139,7 +142,7 @@ TEST_F(ServerServicesTest, AutorizaAsksTheSupervisorAndReportsTheServersDecision
     TNetConnection netLibCardProd;
     aim(netLibCardProd, QStringLiteral("CDP31400.rdmLibCardProd"));
     netLibCardProd.Open();
-    for (const AuthorizationCase& c : cases) {
+    for (const AuthorizationCase &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs().clear();
         DialogAnswer answer;
@@ -154,7 +157,7 @@ TEST_F(ServerServicesTest, AutorizaAsksTheSupervisorAndReportsTheServersDecision
         EXPECT_EQ(Autoriza(&netLibCardProd, 9, QStringLiteral("LIBERACAO_CARDAPIO"), QString()),
                   c.granted);
 
-        const QList<ShownDialog>& shown = dialogs().shown();
+        const QList<ShownDialog> &shown = dialogs().shown();
         ASSERT_EQ(shown.size(), refusalShown ? 2 : 1);
         EXPECT_EQ(shown[0].title, QStringLiteral("Autorização"));
         EXPECT_TRUE(shown[0].text.contains(QStringLiteral("LIBERACAO_CARDAPIO")));

@@ -26,17 +26,17 @@ QString failureOf(Action action)
 {
     try {
         action();
-    } catch (const EHostError& error) {
+    } catch (const EHostError &error) {
         return error.message();
     }
     ADD_FAILURE() << "no EHostError was raised";
     return QString();
 }
 
-nlohmann::json textArgsWithSuffix(const nlohmann::json& args, const std::string& suffix)
+nlohmann::json textArgsWithSuffix(const nlohmann::json &args, const std::string &suffix)
 {
     nlohmann::json changed = args;
-    for (auto& arg : changed) {
+    for (auto &arg : changed) {
         if (arg.is_string())
             arg = arg.get<std::string>() + suffix;
     }
@@ -67,7 +67,7 @@ TEST_F(TNetConnectionTest, BeforeConnectRunsAtEveryConnectBeforeTheConnectionOpe
     QList<int> ports = {server.port(), second.port()};
     int runs = 0;
     connection.setPort(0);
-    connection.setBeforeConnect([&](QObject* sender) {
+    connection.setBeforeConnect([&](QObject *sender) {
         EXPECT_EQ(sender, &connection);
         EXPECT_FALSE(connection.Connected());
         connection.setPort(ports[runs++]);
@@ -89,7 +89,8 @@ TEST_F(TNetConnectionTest, BeforeConnectRunsAtEveryConnectBeforeTheConnectionOpe
 
 TEST_F(TNetConnectionTest, AFailingBeforeConnectLeavesTheConnectionClosed)
 {
-    connection.setBeforeConnect([](QObject*) { throw EHostError(QStringLiteral("sem servidor")); });
+    connection.setBeforeConnect(
+        [](QObject *) { throw EHostError(QStringLiteral("sem servidor")); });
     EXPECT_EQ(failureOf([&] { connection.Open(); }), QStringLiteral("sem servidor"));
     EXPECT_FALSE(connection.Connected());
     EXPECT_TRUE(server.requests().isEmpty());
@@ -104,7 +105,7 @@ TEST_F(TNetConnectionTest, CallSendsSessionObjectMethodAndArgumentsInOrder)
 
     const QList<FakeHttpServer::Request> calls = server.requestsTo("/call");
     ASSERT_EQ(calls.size(), 1);
-    const nlohmann::json& body = calls[0].body;
+    const nlohmann::json &body = calls[0].body;
     EXPECT_EQ(body["session"], "token-123");
     EXPECT_EQ(body["object"], "CDP31400.rdmLibCardProd");
     EXPECT_EQ(body["method"], "metodo");
@@ -115,7 +116,7 @@ TEST_F(TNetConnectionTest, CallSendsSessionObjectMethodAndArgumentsInOrder)
 
 TEST_F(TNetConnectionTest, ByReferenceArgumentsAreWrittenBackAndByValueOnesAreNot)
 {
-    server.setHandler("/call", [](const FakeHttpServer::Request& request) {
+    server.setHandler("/call", [](const FakeHttpServer::Request &request) {
         return FakeHttpServer::callAnswer(nullptr, textArgsWithSuffix(request.body["args"], "+"));
     });
     connection.Open();
@@ -136,7 +137,7 @@ TEST_F(TNetConnectionTest, ByReferenceArgumentsAreWrittenBackAndByValueOnesAreNo
 TEST_F(TNetConnectionTest, AClosedConnectionOpensItselfForACall)
 {
     int runs = 0;
-    connection.setBeforeConnect([&](QObject*) { ++runs; });
+    connection.setBeforeConnect([&](QObject *) { ++runs; });
     connection.call(QStringLiteral("metodo"), {});
     EXPECT_TRUE(connection.Connected());
     EXPECT_EQ(runs, 1);
@@ -145,10 +146,10 @@ TEST_F(TNetConnectionTest, AClosedConnectionOpensItselfForACall)
 
 struct BadAnswer
 {
-    const char* name;
+    const char *name;
     int status;
     std::string body;
-    const char* expected; // part of the failure's text
+    const char *expected; // part of the failure's text
 };
 
 TEST_F(TNetConnectionTest, AnswersThatBreakTheProtocolRaiseAndWriteNothingBack)
@@ -176,10 +177,10 @@ TEST_F(TNetConnectionTest, AnswersThatBreakTheProtocolRaiseAndWriteNothingBack)
          "Resposta inválida"},
     };
     connection.Open();
-    for (const BadAnswer& bad : cases) {
+    for (const BadAnswer &bad : cases) {
         SCOPED_TRACE(bad.name);
-        server.setHandler("/call", [&](const FakeHttpServer::Request&) {
-            return FakeHttpServer::Reply{bad.status, bad.body};
+        server.setHandler("/call", [&](const FakeHttpServer::Request &) {
+            return FakeHttpServer::Reply {bad.status, bad.body};
         });
         QString byRef1 = QStringLiteral("antes");
         const QString message = failureOf([&] {
@@ -195,7 +196,7 @@ TEST_F(TNetConnectionTest, AnswersThatBreakTheProtocolRaiseAndWriteNothingBack)
 
 struct ThrowCase
 {
-    const char* name;
+    const char *name;
     bool throwException;
     int code;
     bool raises;
@@ -210,15 +211,16 @@ TEST_F(TNetConnectionTest, ThrowExceptionDecidesWhoRaisesARefusalInTheResult)
         {"success, connection off", false, 0, false},
     };
     connection.Open();
-    for (const ThrowCase& c : cases) {
+    for (const ThrowCase &c : cases) {
         SCOPED_TRACE(c.name);
         connection.setThrowException(c.throwException);
-        server.setHandler("/call", [&](const FakeHttpServer::Request& request) {
+        server.setHandler("/call", [&](const FakeHttpServer::Request &request) {
             nlohmann::json code = nlohmann::json::object({{"int", c.code}});
-            nlohmann::json result
-                = {{"array", nlohmann::json::array({code, c.code ? "Mês fechado." : "", "x"})}};
-            nlohmann::json answer = {{"ok", true}, {"result", result}, {"args", request.body["args"]}};
-            return FakeHttpServer::Reply{200, answer.dump()};
+            nlohmann::json result = {
+                {"array", nlohmann::json::array({code, c.code ? "Mês fechado." : "", "x"})}};
+            nlohmann::json answer = {
+                {"ok", true}, {"result", result}, {"args", request.body["args"]}};
+            return FakeHttpServer::Reply {200, answer.dump()};
         });
         if (c.raises) {
             EXPECT_EQ(failureOf([&] { connection.call(QStringLiteral("m"), {}); }),
@@ -250,23 +252,24 @@ TEST_F(TNetConnectionTest, ASilentServerTimesOutWithAClearError)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    QList<QTcpSocket*> accepted;
+    QList<QTcpSocket *> accepted;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = silent.nextPendingConnection())
+        while (QTcpSocket *socket = silent.nextPendingConnection())
             accepted.append(socket); // kept open, never answered
     });
     connection.setPort(silent.serverPort());
     connection.setTimeout(300);
 
     const QString message = failureOf([&] { connection.Open(); });
-    EXPECT_TRUE(message.contains(QStringLiteral("não respondeu em 0.3 s"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("não respondeu em 0.3 s")))
+        << message.toStdString();
     EXPECT_FALSE(connection.Connected());
     EXPECT_FALSE(accepted.isEmpty()); // the wait ran the event loop
 }
 
 TEST_F(TNetConnectionTest, ACallThatOutlastsTheTimeoutFailsAndTheNextOneWorks)
 {
-    server.setHandler("/call", [](const FakeHttpServer::Request& request) {
+    server.setHandler("/call", [](const FakeHttpServer::Request &request) {
         if (request.body["method"] == "lento")
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
         return FakeHttpServer::callAnswer(nullptr, request.body["args"]);
@@ -286,7 +289,7 @@ TEST_F(TNetConnectionTest, APeerThatSendsGarbageGivesAClearError)
     QTcpServer garbage;
     ASSERT_TRUE(garbage.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&garbage, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = garbage.nextPendingConnection()) {
+        while (QTcpSocket *socket = garbage.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                 socket->readAll();
                 socket->write("\x01\x02 garbage\r\n\r\n");
@@ -303,8 +306,8 @@ TEST_F(TNetConnectionTest, APeerThatSendsGarbageGivesAClearError)
 
 TEST_F(TNetConnectionTest, AnHttpServerThatIsNotTheApplicationServerIsRefusedAtConnect)
 {
-    server.setHandler("/ping", [](const FakeHttpServer::Request&) {
-        return FakeHttpServer::Reply{200, "<html>It works!</html>"};
+    server.setHandler("/ping", [](const FakeHttpServer::Request &) {
+        return FakeHttpServer::Reply {200, "<html>It works!</html>"};
     });
     const QString message = failureOf([&] { connection.Open(); });
     EXPECT_TRUE(message.contains(QStringLiteral("Resposta inválida"))) << message.toStdString();
@@ -313,7 +316,7 @@ TEST_F(TNetConnectionTest, AnHttpServerThatIsNotTheApplicationServerIsRefusedAtC
 
 TEST_F(TNetConnectionTest, TheEventLoopRunsDuringACallAndASecondCallIsRefused)
 {
-    server.setHandler("/call", [](const FakeHttpServer::Request& request) {
+    server.setHandler("/call", [](const FakeHttpServer::Request &request) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return FakeHttpServer::callAnswer(nullptr, request.body["args"]);
     });
@@ -340,7 +343,7 @@ TEST_F(TNetConnectionTest, TheEventLoopRunsDuringACallAndASecondCallIsRefused)
 
 TEST_F(TNetConnectionTest, DeletingTheConnectionDuringACallEndsTheCallWithAnError)
 {
-    server.setHandler("/call", [](const FakeHttpServer::Request& request) {
+    server.setHandler("/call", [](const FakeHttpServer::Request &request) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return FakeHttpServer::callAnswer(nullptr, request.body["args"]);
     });
