@@ -92,6 +92,8 @@ HttpServer::HttpServer(const ServerConfig &config, DatabaseConnections &connecti
     m_server.set_payload_max_length(size_t(config.maxBodyBytes));
     m_server.set_keep_alive_timeout(config.keepAliveTimeoutSeconds);
     m_server.set_keep_alive_max_count(1000);
+    // Small answers go out at once instead of waiting for the client's delayed ACK.
+    m_server.set_tcp_nodelay(true);
     m_server.set_read_timeout(30, 0);
     m_server.set_write_timeout(30, 0);
 
