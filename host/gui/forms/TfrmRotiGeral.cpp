@@ -29,9 +29,10 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget *parent)
     msgPadrao = new TMessages(this);
     msgPadrao->setObjectName(QStringLiteral("msgPadrao"));
 
-    sbtHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    // Not every style has a help icon; a question mark reads the same everywhere.
+    sbtHelp->setText(QStringLiteral("?"));
+    sbtHelp->setToolButtonStyle(Qt::ToolButtonTextOnly);
     sbtConfirma->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
-    sbtHelp->setToolButtonStyle(Qt::ToolButtonIconOnly);
     sbtConfirma->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     setClientArea(size(), grbDadosRel->width());
