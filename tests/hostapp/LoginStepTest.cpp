@@ -1,6 +1,5 @@
-#include "AppServerProcess.h"
-#include "GuiTestFixture.h"
 #include "LoginStep.h"
+#include "ServerTestFixture.h"
 
 #include "context/HostSettings.h"
 #include "context/LoginContext.h"
@@ -12,23 +11,17 @@
 namespace {
 
 // The shell's login against the real application server.
-class LoginStepTest : public GuiTestFixture
+class LoginStepTest : public ServerTestFixture
 {
 protected:
-    static void SetUpTestSuite() { s_server = new AppServerProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
-        GuiTestFixture::SetUp();
-        ASSERT_TRUE(s_server->isRunning()) << s_server->errorString().toStdString();
+        ServerTestFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         HostSettings &settings = HostSettings::instance();
-        settings.setServerHost(s_server->host());
-        settings.setServerPort(s_server->port());
+        settings.setServerHost(server().host());
+        settings.setServerPort(server().port());
         settings.setOperatorCode(QStringLiteral("ADMIN"));
         settings.setBranchCode(QStringLiteral("0001"));
     }
@@ -42,15 +35,12 @@ protected:
         return path;
     }
 
-    static AppServerProcess *s_server;
     QTemporaryDir m_work;
 };
 
-AppServerProcess *LoginStepTest::s_server = nullptr;
-
 TEST_F(LoginStepTest, TheRightPasswordOpensASessionForTheOperator)
 {
-    dialogs().answerText(QStringLiteral("ADMIN"), s_server->demoPassword());
+    dialogs().answerText(QStringLiteral("ADMIN"), server().demoPassword());
     QString error;
     ASSERT_TRUE(LoginStep(HostSettings::instance(), LoginCredentials(), &error))
         << error.toStdString();
@@ -59,7 +49,7 @@ TEST_F(LoginStepTest, TheRightPasswordOpensASessionForTheOperator)
     EXPECT_EQ(dialogs().shown().first().text, QStringLiteral("ADMIN")); // proposed operator
     EXPECT_EQ(Operador(), QStringLiteral("ADMIN"));
     EXPECT_EQ(FiliProc(), QStringLiteral("0001"));
-    EXPECT_EQ(WebPort(), s_server->port());
+    EXPECT_EQ(WebPort(), server().port());
     EXPECT_FALSE(loginContext().sessionToken.isEmpty());
 }
 
@@ -67,7 +57,7 @@ TEST_F(LoginStepTest, AWrongPasswordIsRefusedWithTheServersMessageAndAskedAgain)
 {
     dialogs().answerText(QStringLiteral("ADMIN"), QStringLiteral("errada"));
     dialogs().answerOk(); // the refusal
-    dialogs().answerText(QStringLiteral("ADMIN"), s_server->demoPassword());
+    dialogs().answerText(QStringLiteral("ADMIN"), server().demoPassword());
     QString error;
     ASSERT_TRUE(LoginStep(HostSettings::instance(), LoginCredentials(), &error));
     ASSERT_EQ(dialogs().shown().size(), 3);
@@ -109,7 +99,7 @@ TEST_F(LoginStepTest, APasswordFileLogsInWithoutAskingAndIsCheckedLikeTheDialog)
 {
     QString error;
     EXPECT_TRUE(LoginStep(HostSettings::instance(),
-                          LoginCredentials {passwordFile(s_server->demoPassword())}, &error))
+                          LoginCredentials {passwordFile(server().demoPassword())}, &error))
         << error.toStdString();
     EXPECT_EQ(Operador(), QStringLiteral("ADMIN"));
 

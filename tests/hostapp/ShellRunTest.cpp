@@ -1,6 +1,5 @@
-#include "AppServerProcess.h"
 #include "FixtureModules.h"
-#include "GuiTestFixture.h"
+#include "ServerTestFixture.h"
 #include "ShellRun.h"
 
 #include <QFile>
@@ -11,31 +10,25 @@ namespace {
 
 // The shell logs in at a real application server, with the password read from a file as an
 // unattended run does.
-class ShellRunTest : public GuiTestFixture
+class ShellRunTest : public ServerTestFixture
 {
 protected:
-    static void SetUpTestSuite() { s_server = new AppServerProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        s_server = nullptr;
-    }
-
     void SetUp() override
     {
-        GuiTestFixture::SetUp();
-        ASSERT_TRUE(s_server->isRunning()) << s_server->errorString().toStdString();
+        ServerTestFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(m_work.isValid());
         m_ini = m_work.filePath(QStringLiteral("hostapp.ini"));
         QFile file(m_ini);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("[server]\nhost=%1\nport=%2\n[database]\npath=%3\n"
                                   "[login]\noperator=ADMIN\n[branch]\ncode=0001\nmode=central\n")
-                       .arg(s_server->host())
-                       .arg(s_server->port())
-                       .arg(s_server->databasePath())
+                       .arg(server().host())
+                       .arg(server().port())
+                       .arg(server().databasePath())
                        .toUtf8());
-        m_passwordFile = writePassword(QStringLiteral("password"), s_server->demoPassword());
+        m_passwordFile = writePassword(QStringLiteral("password"), server().demoPassword());
     }
     QString writePassword(const QString &name, const QString &password) const
     {
@@ -54,13 +47,10 @@ protected:
     }
     QString screenshotPath() const { return m_work.filePath(QStringLiteral("shot.png")); }
 
-    static AppServerProcess *s_server;
     QTemporaryDir m_work;
     QString m_ini;
     QString m_passwordFile;
 };
-
-AppServerProcess *ShellRunTest::s_server = nullptr;
 
 TEST_F(ShellRunTest, ScreenshotRunOpensTheModuleAndFinalizesItOnExit)
 {
