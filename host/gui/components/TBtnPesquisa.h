@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/TDataSource.h"
 #include "host_export.h"
 
 #include <QPointer>
@@ -7,8 +8,6 @@
 #include <QToolButton>
 
 #include <functional>
-
-class TDataSource;
 
 // Lookup button next to an edit: lists its data source (opened when closed) in a modal list and
 // puts the dataset on the row the user picks. Takes no keyboard focus.
