@@ -5,7 +5,7 @@
 
 namespace CostService {
 
-QList<MethodSpec> methods()
+QList<MethodSignature> methods()
 {
     return {{QStringLiteral("getTiposCusto"), {}, -1, getTiposCusto}};
 }

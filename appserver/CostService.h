@@ -10,7 +10,7 @@ namespace CostService {
 
 inline const QString objectName = QStringLiteral("VLR18000.rdmCustProd");
 
-QList<MethodSpec> methods();
+QList<MethodSignature> methods();
 
 Variant getTiposCusto(CallContext &context, const QList<Variant> &args);
 

@@ -246,7 +246,7 @@ json HttpServer::call(const json &body, int &)
 
     const QSqlDatabase database = m_connections.forCurrentThread();
     const Session session = m_sessions.authenticate(database, token);
-    const MethodSpec &spec = m_registry.find(object, method);
+    const MethodSignature &signature = m_registry.find(object, method);
 
     QList<Variant> args;
     args.reserve(qsizetype(argsJson->size()));
@@ -261,12 +261,12 @@ json HttpServer::call(const json &body, int &)
                                .arg(QString::fromUtf8(error.what())));
         }
     }
-    ServiceRegistry::checkArguments(spec, args, session);
+    ServiceRegistry::checkArguments(signature, args, session);
 
     CallContext context {database, SqlDialect::forDatabase(database), session, m_sessions};
     Variant result;
     try {
-        result = successResult(spec.run(context, args));
+        result = successResult(signature.run(context, args));
     } catch (const MethodRefusal &refusal) {
         Log::info(QStringLiteral("%1.%2 by %3 refused: %4")
                       .arg(object, method, session.operatorCode, refusal.message()));

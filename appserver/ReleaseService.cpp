@@ -205,7 +205,7 @@ Variant release(CallContext &context, const QList<QPair<QString, QString>> &pair
 
 namespace ReleaseService {
 
-QList<MethodSpec> methods()
+QList<MethodSignature> methods()
 {
     const ArgKind T = ArgKind::Text;
     const ArgKind I = ArgKind::Integer;

@@ -11,7 +11,7 @@ namespace ReleaseService {
 
 inline const QString objectName = QStringLiteral("CDP31400.rdmLibCardProd");
 
-QList<MethodSpec> methods();
+QList<MethodSignature> methods();
 
 Variant getAutorizacao(CallContext &context, const QList<Variant> &args);
 Variant getMesCard(CallContext &context, const QList<Variant> &args);

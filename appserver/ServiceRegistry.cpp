@@ -37,14 +37,14 @@ bool matches(ArgKind kind, Variant::Type type)
 
 } // namespace
 
-void ServiceRegistry::addObject(const QString &object, const QList<MethodSpec> &methods)
+void ServiceRegistry::addObject(const QString &object, const QList<MethodSignature> &methods)
 {
     auto &entry = m_objects[object];
-    for (const MethodSpec &method : methods)
+    for (const MethodSignature &method : methods)
         entry.insert(method.name, method);
 }
 
-const MethodSpec &ServiceRegistry::find(const QString &object, const QString &method) const
+const MethodSignature &ServiceRegistry::find(const QString &object, const QString &method) const
 {
     const auto foundObject = m_objects.constFind(object);
     if (foundObject == m_objects.constEnd())
@@ -57,27 +57,27 @@ const MethodSpec &ServiceRegistry::find(const QString &object, const QString &me
     return *foundMethod;
 }
 
-void ServiceRegistry::checkArguments(const MethodSpec &spec, const QList<Variant> &arguments,
-                                     const Session &session)
+void ServiceRegistry::checkArguments(const MethodSignature &signature,
+                                     const QList<Variant> &arguments, const Session &session)
 {
-    if (arguments.size() != spec.arguments.size())
+    if (arguments.size() != signature.arguments.size())
         throw ApiError(400, QStringLiteral("arguments"),
                        QStringLiteral("%1 espera %2 argumento(s), recebeu %3.")
-                           .arg(spec.name)
-                           .arg(spec.arguments.size())
+                           .arg(signature.name)
+                           .arg(signature.arguments.size())
                            .arg(arguments.size()));
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (!matches(spec.arguments[i], arguments[i].type()))
-            throw ApiError(
-                400, QStringLiteral("arguments"),
-                QStringLiteral("%1: o argumento %2 deve ser %3, recebeu %4.")
-                    .arg(spec.name)
-                    .arg(i + 1)
-                    .arg(argKindName(spec.arguments[i]), Variant::typeName(arguments[i].type())));
+        if (!matches(signature.arguments[i], arguments[i].type()))
+            throw ApiError(400, QStringLiteral("arguments"),
+                           QStringLiteral("%1: o argumento %2 deve ser %3, recebeu %4.")
+                               .arg(signature.name)
+                               .arg(i + 1)
+                               .arg(argKindName(signature.arguments[i]),
+                                    Variant::typeName(arguments[i].type())));
     }
-    if (spec.operatorArgument >= 0) {
+    if (signature.operatorArgument >= 0) {
         const QString given =
-            SessionStore::normalizeOperator(arguments[spec.operatorArgument].toText());
+            SessionStore::normalizeOperator(arguments[signature.operatorArgument].toText());
         if (given != session.operatorCode)
             throw ApiError(403, QStringLiteral("operator"),
                            QStringLiteral("O operador informado não é o operador da sessão."));

@@ -27,7 +27,7 @@ enum class ArgKind { Text, Integer, Date, Packet };
 
 QString argKindName(ArgKind kind);
 
-struct MethodSpec
+struct MethodSignature
 {
     QString name;
     QList<ArgKind> arguments;
@@ -40,19 +40,19 @@ struct MethodSpec
 class ServiceRegistry
 {
 public:
-    void addObject(const QString &object, const QList<MethodSpec> &methods);
+    void addObject(const QString &object, const QList<MethodSignature> &methods);
 
     // Raises ApiError 404 for an unknown object or method.
-    const MethodSpec &find(const QString &object, const QString &method) const;
+    const MethodSignature &find(const QString &object, const QString &method) const;
     // Raises ApiError 400 for a wrong number or kind of arguments, 403 for an operator argument
     // that is not the session's operator.
-    static void checkArguments(const MethodSpec &spec, const QList<Variant> &arguments,
+    static void checkArguments(const MethodSignature &signature, const QList<Variant> &arguments,
                                const Session &session);
 
     QStringList objectNames() const { return m_objects.keys(); }
 
 private:
-    QMap<QString, QMap<QString, MethodSpec>> m_objects;
+    QMap<QString, QMap<QString, MethodSignature>> m_objects;
 };
 
 // The raw results that the client hands to CheckResultServ.

@@ -20,14 +20,14 @@ namespace {
 
 constexpr int rowCount = 100'000;
 
-struct FieldSpec
+struct BenchField
 {
     const char *name;
     FieldType type;
     int size;
 };
 
-const FieldSpec reportFields[] = {
+const BenchField reportFields[] = {
     {"IDRELATORIO", FieldType::Text, 50},
     {"IDASTERISCO", FieldType::Text, 1},
     {"CDCENTRAL", FieldType::Text, 4},
@@ -55,7 +55,7 @@ const std::string &packetText()
     static const std::string text = [] {
         QRandomGenerator random(31400);
         DataPacket packet;
-        for (const FieldSpec &f : reportFields)
+        for (const BenchField &f : reportFields)
             packet.addField(QString::fromLatin1(f.name), f.type, f.size);
         packet.reserveRows(rowCount);
         const double month = toOleDate(QDate(2026, 3, 1));
@@ -92,7 +92,7 @@ const std::string &packetText()
 
 void declareReportFields(TClientDataSet &ds)
 {
-    for (const FieldSpec &f : reportFields)
+    for (const BenchField &f : reportFields)
         ds.addField(QString::fromLatin1(f.name), f.type, f.size);
     ds.addIndex(QStringLiteral("Index"), QStringLiteral("CDFILIAL;CDSERVFILI"));
     ds.setIndexName(QStringLiteral("Index"));

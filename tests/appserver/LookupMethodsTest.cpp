@@ -7,22 +7,22 @@
 
 namespace {
 
-struct FieldSpec
+struct ExpectedField
 {
     const char *name;
     FieldType type;
     int size;
 };
 
-void expectLayout(const DataPacket &packet, std::initializer_list<FieldSpec> fields)
+void expectLayout(const DataPacket &packet, std::initializer_list<ExpectedField> fields)
 {
     ASSERT_EQ(packet.fieldCount(), int(fields.size()));
     int column = 0;
-    for (const FieldSpec &spec : fields) {
+    for (const ExpectedField &expected : fields) {
         const PacketField &field = packet.field(column++);
-        EXPECT_EQ(field.name, QLatin1String(spec.name));
-        EXPECT_EQ(field.type, spec.type) << spec.name;
-        EXPECT_EQ(field.size, spec.size) << spec.name;
+        EXPECT_EQ(field.name, QLatin1String(expected.name));
+        EXPECT_EQ(field.type, expected.type) << expected.name;
+        EXPECT_EQ(field.size, expected.size) << expected.name;
     }
 }
 
