@@ -1,5 +1,5 @@
 #include "LoginStep.h"
-#include "ServerTestFixture.h"
+#include "DemoServerFixture.h"
 
 #include "context/HostSettings.h"
 #include "context/LoginContext.h"
@@ -11,12 +11,12 @@
 namespace {
 
 // The shell's login against the real application server.
-class LoginStepTest : public ServerTestFixture
+class LoginStepTest : public DemoServerFixture
 {
 protected:
     void SetUp() override
     {
-        ServerTestFixture::SetUp();
+        DemoServerFixture::SetUp();
         if (HasFatalFailure())
             return;
         HostSettings &settings = HostSettings::instance();

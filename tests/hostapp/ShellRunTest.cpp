@@ -1,5 +1,5 @@
 #include "FixtureModules.h"
-#include "ServerTestFixture.h"
+#include "DemoServerFixture.h"
 #include "ShellRun.h"
 
 #include <QFile>
@@ -10,12 +10,12 @@ namespace {
 
 // The shell logs in at a real application server, with the password read from a file as an
 // unattended run does.
-class ShellRunTest : public ServerTestFixture
+class ShellRunTest : public DemoServerFixture
 {
 protected:
     void SetUp() override
     {
-        ServerTestFixture::SetUp();
+        DemoServerFixture::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(m_work.isValid());

@@ -7,7 +7,7 @@
 
 // A GUI test suite that shares one demo application server: started before the suite's first
 // test, stopped after its last. Each test starts by checking that the server runs.
-class ServerTestFixture : public GuiTestFixture
+class DemoServerFixture : public GuiTestFixture
 {
 public:
     static void SetUpTestSuite() { s_server = std::make_unique<AppServerProcess>(); }
