@@ -16,13 +16,29 @@ TEST(ModuleExports, FileIsNamedWithoutLibPrefix)
     EXPECT_EQ(QFileInfo(module.filePath()).completeBaseName(), QStringLiteral("PKG_CDP31400"));
 }
 
-// The names the host resolves: entry points, package entries, globals, all undecorated.
+// The names the host resolves: entry points, package entries, globals and the units'
+// initialization and finalization routines, all undecorated; and the release screen class with
+// its type information.
 TEST(ModuleExports, EveryEntryAndGlobalResolvesByPlainName)
 {
-    const char *const names[] = {"IniProc",           "CriaLibCardAgreg", "CriaRelCardapio",
-                                 "Initialize",        "Finalize",         "GetPackageInfoTable",
-                                 "frmLiberaCardProd", "boCriado",         "frmRelCardNLib",
-                                 "boPrimVez",         "boVisibleGrbCard"};
+    const char *const names[] = {"IniProc",
+                                 "CriaLibCardAgreg",
+                                 "CriaRelCardapio",
+                                 "Initialize",
+                                 "Finalize",
+                                 "GetPackageInfoTable",
+                                 "frmLiberaCardProd",
+                                 "boCriado",
+                                 "frmRelCardNLib",
+                                 "boPrimVez",
+                                 "boVisibleGrbCard",
+                                 "Cli_cdp31400_Initialization",
+                                 "Cli_cdp31400_Finalization",
+                                 "Cli_cdp31401_Initialization",
+                                 "Cli_cdp31401_Finalization",
+                                 "Pkg_cdp31400_Initialization",
+                                 "Pkg_cdp31400_Finalization",
+                                 "_ZTI18TfrmLiberaCardProd"};
     LoadedModule &module = LoadedModule::instance();
     ASSERT_TRUE(module.isLoaded()) << module.loadError().toStdString();
     for (const char *name : names)

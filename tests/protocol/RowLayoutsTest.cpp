@@ -39,10 +39,8 @@ QString describe(const TField &field)
     return text;
 }
 
-QStringList declaredFields(const std::function<void(TClientDataSet &)> &declare)
+QStringList declaredFields(const TClientDataSet &dataSet)
 {
-    TClientDataSet dataSet;
-    declare(dataSet);
     QStringList fields;
     for (int i = 0; i < dataSet.fieldCount(); ++i)
         fields.append(describe(*dataSet.field(i)));
@@ -67,6 +65,7 @@ struct LayoutCase
     const char *dataSet;
     std::function<void(TClientDataSet &)> declare;
     QStringList expected;
+    QString indexFields; // empty: the rows keep the order the service sent them in
 };
 
 TEST(RowLayoutsTest, EachDatasetDeclaresItsFieldsInOrder)
@@ -74,7 +73,8 @@ TEST(RowLayoutsTest, EachDatasetDeclaresItsFieldsInOrder)
     const std::vector<LayoutCase> cases = {
         {"cdsResultado", declareResultado, menuFields + trailingFields},
         {"cdsServico", declareServico,
-         menuFields + QStringList {"IDCARDLIBAGRE text(1)"} + trailingFields},
+         menuFields + QStringList {"IDCARDLIBAGRE text(1)"} + trailingFields,
+         QStringLiteral("CDFILIAL;CDSERVFILI")},
         {"cdsServLiberados",
          declareServLiberados,
          {"CDFILIAL text(4)", "CDSERVFILI text(5)", "VRCUSTOLIB float"}},
@@ -91,7 +91,10 @@ TEST(RowLayoutsTest, EachDatasetDeclaresItsFieldsInOrder)
     };
     for (const LayoutCase &c : cases) {
         SCOPED_TRACE(c.dataSet);
-        EXPECT_EQ(declaredFields(c.declare), c.expected);
+        TClientDataSet dataSet;
+        c.declare(dataSet);
+        EXPECT_EQ(declaredFields(dataSet), c.expected);
+        EXPECT_EQ(dataSet.IndexFieldNames(), c.indexFields);
     }
 }
 

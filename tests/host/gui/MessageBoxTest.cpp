@@ -111,6 +111,7 @@ TEST_P(RealMessageBoxTest, ShowsTheBoxAndAnswersTheButtonPressed)
     QStringList captions;
     QString defaultCaption;
     QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool found = false;
     QTimer poll;
     poll.setInterval(10);
@@ -121,6 +122,7 @@ TEST_P(RealMessageBoxTest, ShowsTheBoxAndAnswersTheButtonPressed)
         poll.stop();
         found = true;
         title = box->windowTitle();
+        icon = box->icon();
         const QList<QAbstractButton *> buttons = box->buttons();
         QList<QAbstractButton *> ordered;
         for (const QString &caption : c.captions) {
@@ -146,6 +148,7 @@ TEST_P(RealMessageBoxTest, ShowsTheBoxAndAnswersTheButtonPressed)
     EXPECT_EQ(captions, c.captions);
     EXPECT_EQ(defaultCaption, QStringLiteral("&Não"));
     EXPECT_EQ(title, QStringLiteral("Produção"));
+    EXPECT_EQ(icon, QMessageBox::Question);
     EXPECT_EQ(result, c.expected);
 }
 

@@ -29,4 +29,29 @@ TEST(ScreenCursorTest, OverridesStayBalanced)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// The callers' numeric cursor values, as the module passes them.
+TEST(ScreenCursorTest, NumericValuesGiveTheirCursors)
+{
+    const struct
+    {
+        int value;
+        int named;
+        Qt::CursorShape shape;
+    } cases[] = {
+        {-11, crHourGlass, Qt::WaitCursor}, {-17, crSQLWait, Qt::WaitCursor},
+        {-19, crAppStart, Qt::BusyCursor},  {-21, crHandPoint, Qt::PointingHandCursor},
+        {-2, crArrow, Qt::ArrowCursor},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        setScreenCursor(c.value);
+        EXPECT_EQ(screenCursor(), c.named);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), c.shape);
+    }
+    setScreenCursor(0);
+    EXPECT_EQ(screenCursor(), crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 } // namespace
