@@ -14,10 +14,15 @@
 #include "errors/HostError.h"
 #include "net/TNetConnection.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRadioButton>
+
+#include <functional>
 
 namespace {
 
@@ -257,6 +262,49 @@ TEST_F(MonthLookup, LeavingTheMonthChecksItsDate)
     screen->depMesCard->SetDate(QDate(2024, 12, 1));
     screen->cbbTipoCusto->setFocus();
     EXPECT_EQ(dialogs().shown().size(), 1);
+}
+
+// Only a move to another control of the screen leaves the month: another window taking the
+// focus, or the screen closing, checks nothing.
+TEST_F(MonthLookup, FocusGoingOutsideTheScreenChecksNoDate)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TfrmLiberaCardProd &)> away;
+    };
+    const Case cases[] = {
+        {"another window",
+         [this](TfrmLiberaCardProd &) {
+             QMdiSubWindow *other = mdiArea()->addSubWindow(new QLineEdit);
+             other->show();
+             mdiArea()->setActiveSubWindow(other);
+             other->widget()->setFocus();
+         }},
+        {"the screen closes",
+         [](TfrmLiberaCardProd &screen) {
+             screen.Close();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().clear();
+        TfrmLiberaCardProd *screen = openScreenAwayFromCentral();
+        ASSERT_NE(screen, nullptr);
+        screen->depMesCard->setFocus();
+        screen->depMesCard->lineEdit()->setText(QStringLiteral("13/2024"));
+        ASSERT_TRUE(screen->depMesCard->isAncestorOf(QApplication::focusWidget()));
+        c.away(*screen);
+        processEvents();
+        EXPECT_TRUE(dialogs().shown().isEmpty());
+        if (frmLiberaCardProd) {
+            frmLiberaCardProd->Close();
+            processEvents();
+        }
+        for (QMdiSubWindow *window : mdiArea()->subWindowList())
+            window->close();
+        processEvents();
+    }
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 
 #include "FormatSettings.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,6 +25,15 @@ QToolButton *makeStepButton(QWidget *parent, Qt::ArrowType arrow)
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     button->setFixedWidth(16);
     return button;
+}
+
+// The screen a widget belongs to: its window, or the widget an MDI child window frames.
+const QWidget *formOf(const QWidget *widget)
+{
+    while (widget && !widget->isWindow()
+           && !qobject_cast<const QMdiSubWindow *>(widget->parentWidget()))
+        widget = widget->parentWidget();
+    return widget;
 }
 
 } // namespace
@@ -153,9 +164,13 @@ bool TDateEditPlus::eventFilter(QObject *watched, QEvent *event)
             }
         } else if (event->type() == QEvent::FocusOut) {
             // A window or popup taking over is no exit: a message shown meanwhile would
-            // otherwise check the date again underneath it.
+            // otherwise check the date again underneath it. Nor is another screen taking the
+            // focus, or the screen closing: only a move to another control of the same screen.
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            // By now the focus widget is the one that takes over.
+            const QWidget *next = QApplication::focusWidget();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+                && isVisible() && next && !isAncestorOf(next) && formOf(next) == formOf(this))
                 emit exited();
         }
     }

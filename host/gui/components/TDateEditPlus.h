@@ -61,7 +61,8 @@ public:
     QToolButton *downButton() const { return m_down; }
 
 signals:
-    // The focus moved from the edit to another control (not to another window or a popup).
+    // The focus moved from the edit to another control of the same screen (not to another
+    // window, screen or popup, nor away from a screen that closes).
     void exited();
     void textChanged();
 
