@@ -1,8 +1,8 @@
 #include "components/LookupDialog.h"
 
 #include "components/ListDialogSupport.h"
-#include "dialogs/DialogButtons.h"
 #include "dialogs/ModalResult.h"
+#include "errors/HostError.h"
 #include "ui_LookupDialog.h"
 
 #include <QApplication>
@@ -36,12 +36,7 @@ DialogAnswer LookupDialog::ask(const DialogRequest &request)
     DialogAnswer answer;
     answer.result = mrCancel;
     if (!request.model || request.model->rowCount() == 0) {
-        DialogRequest empty;
-        empty.kind = DialogKind::Error;
-        empty.text = request.emptyMessage;
-        empty.icon = QStringLiteral("error");
-        empty.buttons = QStringList {QString::fromLatin1(DialogButtons::Ok)};
-        DialogLayer::ask(empty);
+        showErrorDialog(request.emptyMessage);
         return answer;
     }
     LookupDialog dialog(request, request.parent ? request.parent : QApplication::activeWindow());

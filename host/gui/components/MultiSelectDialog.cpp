@@ -3,8 +3,8 @@
 #include "components/CheckableRowsModel.h"
 #include "components/ListDialogRequest.h"
 #include "components/ListDialogSupport.h"
-#include "dialogs/DialogButtons.h"
 #include "dialogs/ModalResult.h"
+#include "errors/HostError.h"
 #include "ui_MultiSelectDialog.h"
 
 #include "SelectionString.h"
@@ -65,12 +65,7 @@ DialogAnswer MultiSelectDialog::ask(const DialogRequest &request)
     DialogAnswer answer;
     answer.result = mrCancel;
     if (!request.model || request.model->rowCount() == 0) {
-        DialogRequest empty;
-        empty.kind = DialogKind::Error;
-        empty.text = request.emptyMessage;
-        empty.icon = QStringLiteral("error");
-        empty.buttons = QStringList {QString::fromLatin1(DialogButtons::Ok)};
-        DialogLayer::ask(empty);
+        showErrorDialog(request.emptyMessage);
         return answer;
     }
     MultiSelectDialog dialog(request,
