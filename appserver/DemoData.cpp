@@ -147,6 +147,74 @@ private:
     QString m_sql;
 };
 
+// Inserts many rows per statement. A year of menus is some 40 000 rows: one round trip each
+// makes --init-demo several times slower on PostgreSQL over TCP than on SQLite.
+class BatchInserter
+{
+public:
+    static constexpr int rowsPerStatement = 100; // 500 parameters at most: within SQLite's limit
+
+    BatchInserter(const QSqlDatabase &database, const QString &table, const QStringList &columns)
+        : m_database(database)
+        , m_table(table)
+        , m_columns(columns)
+        , m_full(database)
+    {
+        prepare(m_full, rowsPerStatement);
+    }
+    void operator()(const QVariantList &values)
+    {
+        m_pending += values;
+        if (++m_rows == rowsPerStatement)
+            execute(m_full);
+    }
+    // Must be called before the commit: the last, partial batch is still pending.
+    void flush()
+    {
+        if (m_rows == 0)
+            return;
+        QSqlQuery partial(m_database);
+        prepare(partial, m_rows);
+        execute(partial);
+    }
+
+private:
+    void prepare(QSqlQuery &query, int rows) const
+    {
+        QStringList marks;
+        for (int i = 0; i < int(m_columns.size()); ++i)
+            marks << QStringLiteral("?");
+        const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        QStringList values;
+        for (int i = 0; i < rows; ++i)
+            values << row;
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                .arg(m_table, m_columns.join(QStringLiteral(", ")),
+                                     values.join(QStringLiteral(", ")));
+        if (!query.prepare(sql))
+            throw DatabaseError(
+                QStringLiteral("preparo dos dados de demonstração (%1)").arg(m_table),
+                query.lastError().text());
+    }
+    void execute(QSqlQuery &query)
+    {
+        for (const QVariant &value : std::as_const(m_pending))
+            query.addBindValue(value);
+        if (!query.exec())
+            throw DatabaseError(QStringLiteral("dados de demonstração (%1)").arg(m_table),
+                                query.lastError().text());
+        m_pending.clear();
+        m_rows = 0;
+    }
+
+    QSqlDatabase m_database;
+    QString m_table;
+    QStringList m_columns;
+    QSqlQuery m_full;
+    QVariantList m_pending;
+    int m_rows = 0;
+};
+
 } // namespace
 
 namespace DemoData {
@@ -257,13 +325,13 @@ bool fill(const QSqlDatabase &database, const QString &password, int iterations,
     Inserter target(database,
                     QStringLiteral("INSERT INTO METACUSTO (CDFILIAL, CDSERVFILI, "
                                    "NRTIPOCUSTO, VRMETA) VALUES (?, ?, ?, ?)"));
-    Inserter menu(database,
-                  QStringLiteral("INSERT INTO CARDAPIO (CDFILIAL, CDSERVFILI, "
-                                 "DTCARDAPIO) VALUES (?, ?, ?)"));
-    Inserter menuItem(database,
-                      QStringLiteral("INSERT INTO ITEMCARDAPIO (CDFILIAL, DTCARDAPIO, "
-                                     "CDSERVFILI, CDITEM, QTITEM) VALUES (?, ?, ?, ?, "
-                                     "?)"));
+    BatchInserter menu(
+        database, QStringLiteral("CARDAPIO"),
+        {QStringLiteral("CDFILIAL"), QStringLiteral("CDSERVFILI"), QStringLiteral("DTCARDAPIO")});
+    BatchInserter menuItem(database, QStringLiteral("ITEMCARDAPIO"),
+                           {QStringLiteral("CDFILIAL"), QStringLiteral("DTCARDAPIO"),
+                            QStringLiteral("CDSERVFILI"), QStringLiteral("CDITEM"),
+                            QStringLiteral("QTITEM")});
     const QDate thisMonth(today.year(), today.month(), 1);
     const QDate firstDay = thisMonth.addMonths(-6);
     const QDate endDay = thisMonth.addMonths(6); // exclusive
@@ -293,6 +361,8 @@ bool fill(const QSqlDatabase &database, const QString &password, int iterations,
             }
         }
     }
+    menu.flush();
+    menuItem.flush();
     // The hospital's lunch has a cost ceiling below its menus' cost; the centre's dinner
     // contract excludes fish.
     runQuery(database,

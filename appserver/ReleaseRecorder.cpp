@@ -8,6 +8,17 @@
 
 namespace ReleaseRecorder {
 
+void lockMonth(const CallContext &context, QDate month)
+{
+    // SQLite's BEGIN IMMEDIATE already lets one writer in at a time. Under PostgreSQL's READ
+    // COMMITTED two writers could both read a menu's state before either records its change,
+    // and the audit would show a wrong state before.
+    if (context.dialect.isSqlite())
+        return;
+    runQuery(context.database, QStringLiteral("SELECT pg_advisory_xact_lock(31401, ?)"),
+             {month.year() * 100 + month.month()}, QStringLiteral("bloqueio do mês"));
+}
+
 void checkBlockPermission(const CallContext &context)
 {
     QString firstGroup;

@@ -18,6 +18,10 @@ inline const QString blockCode = QStringLiteral("LRCD");
 inline constexpr int releaseAuthorizationKind = 9;
 inline const QString releaseAuthorizationCode = QStringLiteral("LIBERACAO_CARDAPIO");
 
+// Makes the releases and blocks of one month take turns, from here to the end of the write
+// transaction. Call it before loading the menus' state that record() compares and audits.
+void lockMonth(const CallContext &context, QDate month);
+
 // A block needs the operator in the first group of "LRCD" when that code has groups.
 void checkBlockPermission(const CallContext &context);
 

@@ -162,6 +162,7 @@ Variant release(CallContext &context, const QList<QPair<QString, QString>> &pair
     scope.services = pairs;
 
     WriteTransaction transaction(context.database, context.dialect);
+    ReleaseRecorder::lockMonth(context, month);
     const std::vector<MonthMenu> menus =
         MonthMenus::load(context.database, context.dialect, scope, costType, month,
                          QDate(month.year(), month.month(), month.daysInMonth()));
@@ -305,6 +306,7 @@ Variant Verif_RestricaoCusto(CallContext &context, const QList<Variant> &args)
         // The block is recorded by the check itself, all of it or none.
         ReleaseRecorder::checkBlockPermission(context);
         WriteTransaction transaction(context.database, context.dialect);
+        ReleaseRecorder::lockMonth(context, range.month);
         menus = loadMenus();
         ReleaseRecorder::record(context, menus, range.month, flag, costType, QString(),
                                 QStringLiteral("Verif_RestricaoCusto"));

@@ -129,8 +129,8 @@ TEST_F(LookupMethodsTest, monthsWithMenusForTheSelection)
                      {{"DTMESCARD", FieldType::Text, 18}, {"DTORDENA", FieldType::DateTime, 0}});
         QStringList expected;
         for (const QVariantList &row : database().rows(
-                 QStringLiteral("SELECT DISTINCT substr(C.DTCARDAPIO, 1, 7) FROM CARDAPIO C JOIN "
-                                "FILIAL F ON F.CDFILIAL = C.CDFILIAL WHERE ")
+                 QStringLiteral("SELECT DISTINCT substr(CAST(C.DTCARDAPIO AS TEXT), 1, 7) "
+                                "FROM CARDAPIO C JOIN FILIAL F ON F.CDFILIAL = C.CDFILIAL WHERE ")
                  + c.expectedWhere + QStringLiteral(" ORDER BY 1")))
             expected << row[0].toString();
         QStringList actual;

@@ -338,10 +338,7 @@ TEST_F(ReleaseTest, aReleaseThatFailsHalfWayLeavesNothing)
     const QString lastBranch =
         cellText(checked.cleared, checked.cleared.rowCount() - 1, QStringLiteral("CDFILIAL"));
     ASSERT_NE(lastBranch, cellText(checked.cleared, 0, QStringLiteral("CDFILIAL")));
-    database().exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT ON LIBCARDMES "
-                                   "WHEN NEW.CDFILIAL = '%1' BEGIN SELECT RAISE(ABORT, 'disco "
-                                   "cheio'); END")
-                        .arg(lastBranch));
+    database().failReleaseWritesFor(lastBranch);
     ASSERT_EQ(client().authorize(token, QStringLiteral("SUP"), server().demoPassword()).status,
               200);
     const QString before = database().releaseState();
@@ -360,7 +357,7 @@ TEST_F(ReleaseTest, aReleaseThatFailsHalfWayLeavesNothing)
         EXPECT_EQ(database().releaseState(), before);
     }
 
-    database().exec(QStringLiteral("DROP TRIGGER FALHA_GRAVACAO"));
+    database().endReleaseWriteFailure();
     const HttpAnswer retry = client().release(token, QStringLiteral("Exec_LiberacaoTodos"),
                                               {packet(checked.cleared), packet(checked.notReleased),
                                                date(thisMonth()), text("ADMIN"), text("S")});
@@ -414,6 +411,62 @@ TEST_F(ReleaseTest, concurrentReleasesRecordEachChangeOnce)
         EXPECT_EQ(code, 0);
     EXPECT_EQ(auditRows(), checked.cleared.rowCount());
     EXPECT_EQ(database().count(QStringLiteral("LIBCARDMES")), checked.cleared.rowCount());
+}
+
+TEST_F(ReleaseTest, concurrentReleasesAndBlocksKeepTheAuditTrailInOrder)
+{
+    // Each audit row's state before must be the state the previous row left, however the
+    // releases and blocks of several clients interleave.
+    constexpr int clients = 6;
+    constexpr int rounds = 4;
+    std::vector<QString> tokens;
+    Check checked;
+    for (int i = 0; i < clients; ++i) {
+        tokens.push_back(loginAs(QStringLiteral("ADMIN")));
+        checked = check(tokens.back(), QStringLiteral("S"), QStringLiteral("ADMIN"));
+    }
+    ASSERT_GT(checked.cleared.rowCount(), 0);
+    std::vector<std::vector<int>> codes(clients);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            ServerClient own(server());
+            const char *flag = i % 2 == 0 ? "S" : "N";
+            for (int round = 0; round < rounds; ++round) {
+                const HttpAnswer answer = own.release(
+                    tokens[size_t(i)], QStringLiteral("Exec_Liberacao"),
+                    {packet(checked.cleared), date(thisMonth()), text("ADMIN"), text(flag)});
+                codes[size_t(i)].push_back(answer.status == 200 && answer.body.contains("result")
+                                               ? answer.body["result"]["array"][0].value("int", -1)
+                                               : -answer.status);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::vector<int> &clientCodes : codes)
+        EXPECT_EQ(clientCodes, std::vector<int>(rounds, 0));
+
+    int logged = 0;
+    for (int row = 0; row < checked.cleared.rowCount(); ++row) {
+        const QString branch = cellText(checked.cleared, row, QStringLiteral("CDFILIAL"));
+        const QString service = cellText(checked.cleared, row, QStringLiteral("CDSERVFILI"));
+        SCOPED_TRACE((branch + QLatin1Char('/') + service).toStdString());
+        std::string before = "none"; // no state recorded yet
+        for (const QVariantList &entry : database().rows(
+                 QStringLiteral("SELECT IDACAO, IDCARDLIBANT FROM LOGLIBCARD WHERE CDFILIAL = ? "
+                                "AND CDSERVFILI = ? ORDER BY NRLOG"),
+                 {branch, service})) {
+            ++logged;
+            EXPECT_EQ(entry[1].isNull() ? std::string("none") : entry[1].toString().toStdString(),
+                      before);
+            const std::string after = entry[0].toString() == QLatin1String("L") ? "S" : "N";
+            EXPECT_NE(after, before) << "a change to the same state was recorded";
+            before = after;
+        }
+        EXPECT_EQ(state(branch, service).toStdString(), before);
+    }
+    EXPECT_GE(logged, checked.cleared.rowCount());
 }
 
 TEST_F(ReleaseTest, restartsOnTheSameDatabaseKeepingItsData)

@@ -1,5 +1,7 @@
 #include "ServerDatabase.h"
 
+#include "PostgresInstance.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,11 +17,22 @@ std::atomic<int> g_next {1};
 
 } // namespace
 
-ServerDatabase::ServerDatabase(const QString &path)
+ServerDatabase::ServerDatabase(const AppServerProcess &server)
     : m_name(QStringLiteral("test-db-%1").arg(g_next++))
+    , m_postgres(server.postgres() != nullptr)
 {
+    if (const PostgresInstance *postgres = server.postgres()) {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        database.setHostName(postgres->host());
+        database.setPort(postgres->port());
+        database.setDatabaseName(server.databaseName());
+        database.setUserName(postgres->user());
+        database.setPassword(postgres->password());
+        EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
+        return;
+    }
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    database.setDatabaseName(path);
+    database.setDatabaseName(server.databasePath());
     database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     EXPECT_TRUE(database.open()) << database.lastError().text().toStdString();
 }
@@ -64,7 +77,40 @@ QVariant ServerDatabase::scalar(const QString &sql, const QVariantList &params)
 
 void ServerDatabase::exec(const QString &sql, const QVariantList &params)
 {
-    rows(sql, params);
+    if (!params.isEmpty()) {
+        rows(sql, params);
+        return;
+    }
+    QSqlQuery query(QSqlDatabase::database(m_name));
+    if (!query.exec(sql))
+        ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
+}
+
+void ServerDatabase::failReleaseWritesFor(const QString &branch)
+{
+    // Trigger bodies cannot take parameters; the branch is the test's own constant.
+    const QString quoted = QString(branch).replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (!m_postgres) {
+        exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT ON LIBCARDMES WHEN "
+                            "NEW.CDFILIAL = '%1' BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")
+                 .arg(quoted));
+        return;
+    }
+    exec(QStringLiteral("CREATE FUNCTION FALHA_GRAVACAO() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$ BEGIN RAISE EXCEPTION 'disco cheio'; END $$"));
+    exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT ON LIBCARDMES FOR EACH ROW "
+                        "WHEN (NEW.CDFILIAL = '%1') EXECUTE FUNCTION FALHA_GRAVACAO()")
+             .arg(quoted));
+}
+
+void ServerDatabase::endReleaseWriteFailure()
+{
+    if (!m_postgres) {
+        exec(QStringLiteral("DROP TRIGGER FALHA_GRAVACAO"));
+        return;
+    }
+    exec(QStringLiteral("DROP TRIGGER FALHA_GRAVACAO ON LIBCARDMES"));
+    exec(QStringLiteral("DROP FUNCTION FALHA_GRAVACAO()"));
 }
 
 QString ServerDatabase::releaseState()

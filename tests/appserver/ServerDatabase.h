@@ -1,16 +1,19 @@
 #pragma once
 
+#include "AppServerProcess.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
-// The test's own connection to the server's SQLite file, to look at what the server recorded
-// and to set up faults. Failures are test failures.
+// The test's own connection to the server's database (its SQLite file, or its PostgreSQL
+// database as the same role), to look at what the server recorded and to set up faults.
+// Failures are test failures.
 class ServerDatabase
 {
 public:
-    explicit ServerDatabase(const QString &path);
+    explicit ServerDatabase(const AppServerProcess &server);
     ~ServerDatabase();
     ServerDatabase(const ServerDatabase &) = delete;
     ServerDatabase &operator=(const ServerDatabase &) = delete;
@@ -20,12 +23,21 @@ public:
     {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
     }
+    // Without params the statement is run as it is (DDL cannot be prepared on PostgreSQL).
     void exec(const QString &sql, const QVariantList &params = {});
     QList<QVariantList> rows(const QString &sql, const QVariantList &params = {});
 
     // A snapshot of the tables that releases and blocks write, to prove that nothing changed.
     QString releaseState();
 
+    // Makes the database refuse every insert into LIBCARDMES for the branch, as a full disk
+    // would, until endReleaseWriteFailure().
+    void failReleaseWritesFor(const QString &branch);
+    void endReleaseWriteFailure();
+
+    bool isPostgres() const { return m_postgres; }
+
 private:
     QString m_name;
+    bool m_postgres = false;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AppServerProcess.h"
+#include "PostgresInstance.h"
+#include "ServerBackend.h"
 #include "ServerClient.h"
 #include "ServerDatabase.h"
 
@@ -11,15 +13,22 @@
 #include <memory>
 
 // A fresh server with the demo dataset for each test, a client and a look into its database.
+// The database is SQLite or PostgreSQL, as the test program chose (ServerBackend.h).
 class ServerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_server = std::make_unique<AppServerProcess>(options());
+        AppServerProcess::Options serverOptions = options();
+        serverOptions.postgres = serverTestPostgres();
+        if (serverOptions.postgres) {
+            ASSERT_TRUE(serverOptions.postgres->isRunning())
+                << serverOptions.postgres->errorString().toStdString();
+        }
+        m_server = std::make_unique<AppServerProcess>(serverOptions);
         ASSERT_TRUE(m_server->isRunning()) << m_server->errorString().toStdString();
         m_client = std::make_unique<ServerClient>(*m_server);
-        m_database = std::make_unique<ServerDatabase>(m_server->databasePath());
+        m_database = std::make_unique<ServerDatabase>(*m_server);
     }
 
     void TearDown() override

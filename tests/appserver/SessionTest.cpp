@@ -72,16 +72,20 @@ TEST_F(SessionTest, storesNoSecretInTheClear)
               200);
 
     server().stop();
-    for (const QString &file :
-         {server().databasePath(), server().databasePath() + QStringLiteral("-wal"),
-          server().directory() + QStringLiteral("/server.log")}) {
+    const QStringList files = server().storedFiles();
+    ASSERT_FALSE(files.isEmpty());
+    int read = 0;
+    for (const QString &file : files) {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             continue;
+        ++read;
         const QByteArray content = f.readAll();
         EXPECT_FALSE(content.contains(server().demoPassword().toUtf8())) << file.toStdString();
         EXPECT_FALSE(content.contains(token.toUtf8())) << file.toStdString();
     }
+    // At least the log and the database itself.
+    EXPECT_GE(read, 2);
 }
 
 TEST_F(SessionTest, refusesExpiredAndClosedSessions)

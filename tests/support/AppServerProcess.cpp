@@ -1,5 +1,7 @@
 #include "AppServerProcess.h"
 
+#include "PostgresInstance.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +42,18 @@ AppServerProcess::AppServerProcess(const Options &options)
                       .arg(serverBinary());
         return;
     }
+    if (m_options.postgres) {
+        if (!m_options.postgres->isRunning()) {
+            m_error = QStringLiteral("PostgreSQL is not running: %1")
+                          .arg(m_options.postgres->errorString());
+            return;
+        }
+        m_databaseName = m_options.postgres->createDatabase();
+        if (m_databaseName.isEmpty()) {
+            m_error = m_options.postgres->errorString();
+            return;
+        }
+    }
     if (m_options.initDemo && !initDemo())
         return;
     startServer();
@@ -48,6 +62,8 @@ AppServerProcess::AppServerProcess(const Options &options)
 AppServerProcess::~AppServerProcess()
 {
     stop();
+    if (!m_databaseName.isEmpty())
+        m_options.postgres->dropDatabase(m_databaseName);
 }
 
 QString AppServerProcess::serverBinary()
@@ -73,14 +89,47 @@ QString AppServerProcess::serverLog()
     return QString::fromUtf8(file.readAll());
 }
 
+QStringList AppServerProcess::storedFiles()
+{
+    QStringList files = {m_dir.filePath(QStringLiteral("server.log"))};
+    if (!m_options.postgres)
+        return files + QStringList {databasePath(), databasePath() + QStringLiteral("-wal")};
+    m_options.postgres->checkpoint();
+    return files + m_options.postgres->files();
+}
+
+QStringList AppServerProcess::databaseArguments() const
+{
+    if (!m_options.postgres)
+        return {QStringLiteral("--db"), databasePath()};
+    return {QStringLiteral("--db-driver"), QStringLiteral("QPSQL"),
+            QStringLiteral("--db-host"),   m_options.postgres->host(),
+            QStringLiteral("--db-port"),   QString::number(m_options.postgres->port()),
+            QStringLiteral("--db-name"),   m_databaseName,
+            QStringLiteral("--db-user"),   m_options.postgres->user()};
+}
+
+QProcessEnvironment AppServerProcess::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (m_options.postgres) {
+        // Only the instance's settings: no PGHOST, PGPASSFILE or PGSSLMODE of the caller.
+        for (const QString &key : environment.keys()) {
+            if (key.startsWith(QLatin1String("PG")))
+                environment.remove(key);
+        }
+        environment.insert(QStringLiteral("PGPASSWORD"), m_options.postgres->password());
+    }
+    return environment;
+}
+
 bool AppServerProcess::initDemo()
 {
     QProcess init;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = this->environment();
     environment.insert(QStringLiteral("APPSERVER_DEMO_PASSWORD"), m_demoPassword);
     init.setProcessEnvironment(environment);
-    init.start(serverBinary(),
-               {QStringLiteral("--init-demo"), QStringLiteral("--db"), databasePath()});
+    init.start(serverBinary(), QStringList {QStringLiteral("--init-demo")} + databaseArguments());
     if (!init.waitForFinished(m_options.startTimeoutMs) || init.exitStatus() != QProcess::NormalExit
         || init.exitCode() != 0) {
         m_error = QStringLiteral("--init-demo failed: %1")
@@ -95,19 +144,15 @@ bool AppServerProcess::startServer()
     m_port = 0;
     m_process = std::make_unique<QProcess>();
     // The demo password is only for --init-demo; the serving process does not get it.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = this->environment();
     environment.remove(QStringLiteral("APPSERVER_DEMO_PASSWORD"));
     m_process->setProcessEnvironment(environment);
     // A file, not a pipe: a test that never reads the log must not stall the server on it.
     m_process->setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")),
                                     QIODevice::Append);
-    QStringList arguments = {QStringLiteral("--serve"),
-                             QStringLiteral("--listen"),
-                             host(),
-                             QStringLiteral("--port"),
-                             QStringLiteral("0"),
-                             QStringLiteral("--db"),
-                             databasePath()};
+    QStringList arguments = {QStringLiteral("--serve"), QStringLiteral("--listen"), host(),
+                             QStringLiteral("--port"), QStringLiteral("0")};
+    arguments += databaseArguments();
     arguments += m_options.extraServeArguments;
     m_process->start(serverBinary(), arguments);
     if (!m_process->waitForStarted(m_options.startTimeoutMs)) {

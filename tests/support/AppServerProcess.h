@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 
+class PostgresInstance;
+
 // The real application server for a test: a temporary directory with a demo SQLite database
 // ($APPSERVER_BIN --init-demo), then the server on an ephemeral loopback port. The destructor
 // stops it with SIGTERM and waits. Check isRunning() (or use start()'s error) before using it.
+// With Options::postgres the database is instead a fresh one of that PostgreSQL instance, which
+// the server reaches as the instance's role, with the password in PGPASSWORD only.
 class AppServerProcess
 {
 public:
@@ -18,6 +23,7 @@ public:
         bool initDemo = true; // fill the demo dataset first
         QStringList extraServeArguments; // e.g. {"--session-ttl", "60"}
         int startTimeoutMs = 30000;
+        PostgresInstance *postgres = nullptr; // must outlive the server; nullptr: SQLite
     };
 
     AppServerProcess();
@@ -32,11 +38,16 @@ public:
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const { return m_port; }
-    QString databasePath() const;
+    QString databasePath() const; // the SQLite file
+    PostgresInstance *postgres() const { return m_options.postgres; }
+    QString databaseName() const { return m_databaseName; } // on PostgreSQL
     QString demoPassword() const { return m_demoPassword; }
     QString directory() const { return m_dir.path(); }
     // Everything the server wrote to stderr so far (its log, kept in a file of the directory).
     QString serverLog();
+    // The files that hold what the server stored and logged: its log and the SQLite database
+    // with its WAL, or the whole PostgreSQL cluster, checkpointed first.
+    QStringList storedFiles();
 
     // SIGTERM, then wait; the exit code (or -1 when it had to be killed).
     int stop(int timeoutMs = 15000);
@@ -48,10 +59,13 @@ public:
 private:
     bool initDemo();
     bool startServer();
+    QStringList databaseArguments() const;
+    QProcessEnvironment environment() const;
 
     Options m_options;
     QTemporaryDir m_dir;
     QString m_demoPassword;
+    QString m_databaseName;
     std::unique_ptr<QProcess> m_process;
     QString m_error;
     int m_port = 0;

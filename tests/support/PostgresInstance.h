@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+#include <memory>
+
+// A private, throw-away PostgreSQL server: a cluster made by initdb in a temporary directory, the
+// server listening on 127.0.0.1 only, on a free port, with its socket in that directory, and one
+// login role with a random password that owns the databases made with createDatabase(). Local
+// connections use peer authentication (only the cluster's own OS user gets in), TCP ones a SCRAM
+// password. When the test runs as root the cluster runs as the "postgres" OS user, since
+// PostgreSQL refuses to run as root. The destructor stops the server and removes the directory;
+// a test program that dies takes the server with it.
+class PostgresInstance
+{
+public:
+    PostgresInstance();
+    ~PostgresInstance();
+    PostgresInstance(const PostgresInstance &) = delete;
+    PostgresInstance &operator=(const PostgresInstance &) = delete;
+
+    bool isRunning() const;
+    // Why the start (or the last database operation) failed, with the tool's output.
+    QString errorString() const { return m_error; }
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    int port() const { return m_port; }
+    QString user() const { return m_role; }
+    // The role's password: for PGPASSWORD in a child's environment or a connection's
+    // setPassword(), never for a command line or a log.
+    QString password() const { return m_password; }
+    QString directory() const { return m_dir.path(); }
+
+    // A new empty database owned by user(); empty (see errorString()) on failure.
+    QString createDatabase();
+    bool dropDatabase(const QString &name);
+    // Writes every dirty page, so that the cluster's files hold all that was committed.
+    bool checkpoint();
+    // Every file of the cluster and of the server's log.
+    QStringList files() const;
+    QString serverLog() const;
+
+    // The directory holding initdb, postgres and psql ($POSTGRES_BIN_DIR, the newest
+    // /usr/lib/postgresql/N/bin, or the PATH); empty when they are not installed.
+    static QString binDirectory();
+
+private:
+    bool prepareDirectories();
+    bool initializeCluster();
+    bool startServer();
+    bool waitUntilReady();
+    bool createRole();
+    // Runs a tool of the cluster as its OS user; the exit code (-1 when it did not finish).
+    int runTool(const QString &tool, const QStringList &arguments, QString *output,
+                const QByteArray &input = QByteArray(), int timeoutMs = 60000) const;
+    bool runSql(const QString &sql, const QString &purpose);
+    void prepareChild(QProcess &process) const;
+    QProcessEnvironment childEnvironment() const;
+    QString dataDirectory() const;
+    QString runDirectory() const;
+    void stopServer();
+
+    QTemporaryDir m_dir;
+    QString m_binDir;
+    QString m_error;
+    QString m_superuser;
+    QString m_role = QStringLiteral("appserver_test");
+    QString m_password;
+    std::unique_ptr<QProcess> m_server;
+    int m_port = 0;
+    int m_nextDatabase = 1;
+    bool m_dropPrivileges = false;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+};
