@@ -16,6 +16,29 @@ bool toBoundedInt(const QString &text, int minimum, int maximum, int &value)
     return true;
 }
 
+struct ValueOption
+{
+    const char *name;
+    const char *valueName;
+    const char *description;
+};
+
+// The options that take a value, in the order the help lists them.
+const ValueOption valueOptions[] = {
+    {"listen", "ADDR", "Address to listen on (default 127.0.0.1)."},
+    {"port", "N", "Port (default 8400; 0 picks a free port)."},
+    {"threads", "N", "Worker threads (default 8)."},
+    {"db-driver", "DRIVER", "QSQLITE (default) or QPSQL."},
+    {"db", "PATH", "SQLite database file."},
+    {"db-host", "HOST", "PostgreSQL host."},
+    {"db-port", "N", "PostgreSQL port (default 5432)."},
+    {"db-name", "NAME", "PostgreSQL database name."},
+    {"db-user", "USER", "PostgreSQL user; the password comes from PGPASSWORD or ~/.pgpass."},
+    {"config", "FILE", "INI file with settings."},
+    {"session-ttl", "SECONDS", "Session lifetime (default 28800)."},
+    {"log-level", "LEVEL", "debug, info (default), warning or error."},
+};
+
 struct IntOption
 {
     const char *option;
@@ -45,41 +68,6 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         QStringLiteral("Application server of the menu release module (HTTP/1.1 with JSON)."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
-    const QCommandLineOption listen(QStringLiteral("listen"),
-                                    QStringLiteral("Address to listen on (default 127.0.0.1)."),
-                                    QStringLiteral("ADDR"));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Port (default 8400; 0 picks a free port)."),
-                                  QStringLiteral("N"));
-    const QCommandLineOption threads(QStringLiteral("threads"),
-                                     QStringLiteral("Worker threads (default 8)."),
-                                     QStringLiteral("N"));
-    const QCommandLineOption dbDriver(QStringLiteral("db-driver"),
-                                      QStringLiteral("QSQLITE (default) or QPSQL."),
-                                      QStringLiteral("DRIVER"));
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite database file."),
-                                QStringLiteral("PATH"));
-    const QCommandLineOption dbHost(QStringLiteral("db-host"), QStringLiteral("PostgreSQL host."),
-                                    QStringLiteral("HOST"));
-    const QCommandLineOption dbPort(QStringLiteral("db-port"),
-                                    QStringLiteral("PostgreSQL port (default 5432)."),
-                                    QStringLiteral("N"));
-    const QCommandLineOption dbName(QStringLiteral("db-name"),
-                                    QStringLiteral("PostgreSQL database name."),
-                                    QStringLiteral("NAME"));
-    const QCommandLineOption dbUser(
-        QStringLiteral("db-user"),
-        QStringLiteral("PostgreSQL user; the password comes from PGPASSWORD or ~/.pgpass."),
-        QStringLiteral("USER"));
-    const QCommandLineOption configFile(QStringLiteral("config"),
-                                        QStringLiteral("INI file with settings."),
-                                        QStringLiteral("FILE"));
-    const QCommandLineOption sessionTtl(QStringLiteral("session-ttl"),
-                                        QStringLiteral("Session lifetime (default 28800)."),
-                                        QStringLiteral("SECONDS"));
-    const QCommandLineOption logLevel(QStringLiteral("log-level"),
-                                      QStringLiteral("debug, info (default), warning or error."),
-                                      QStringLiteral("LEVEL"));
     const QCommandLineOption initDemo(
         QStringLiteral("init-demo"),
         QStringLiteral("Create the schema and fill the demo dataset (password from "
@@ -87,8 +75,12 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
     const QCommandLineOption serve(QStringLiteral("serve"),
                                    QStringLiteral("Serve requests (the default without "
                                                   "--init-demo)."));
-    parser.addOptions({help, listen, port, threads, dbDriver, db, dbHost, dbPort, dbName, dbUser,
-                       configFile, sessionTtl, logLevel, initDemo, serve});
+    parser.addOption(help);
+    for (const ValueOption &option : valueOptions)
+        parser.addOption(QCommandLineOption(QLatin1String(option.name),
+                                            QLatin1String(option.description),
+                                            QLatin1String(option.valueName)));
+    parser.addOptions({initDemo, serve});
 
     auto fail = [&result](const QString &message) {
         result.outcome = ConfigParseResult::Outcome::Error;
@@ -116,8 +108,8 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
     // Every setting has an INI key and most an option; the option wins.
     QSettings *ini = nullptr;
     std::unique_ptr<QSettings> iniHolder;
-    if (parser.isSet(configFile)) {
-        const QString file = parser.value(configFile);
+    if (parser.isSet(QStringLiteral("config"))) {
+        const QString file = parser.value(QStringLiteral("config"));
         if (!QFileInfo(file).isFile())
             return fail(QStringLiteral("Config file not found: %1").arg(file));
         iniHolder = std::make_unique<QSettings>(file, QSettings::IniFormat);
@@ -125,9 +117,10 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             return fail(QStringLiteral("Config file cannot be read: %1").arg(file));
         ini = iniHolder.get();
     }
-    auto value = [&](const QCommandLineOption *option, const QString &key, QString &out) {
-        if (option && parser.isSet(*option)) {
-            out = parser.value(*option);
+    // option: nullptr for a setting the file alone holds.
+    auto value = [&](const char *option, const QString &key, QString &out) {
+        if (option && parser.isSet(QLatin1String(option))) {
+            out = parser.value(QLatin1String(option));
             return true;
         }
         if (ini && ini->contains(key)) {
@@ -138,7 +131,7 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
     };
 
     QString text;
-    if (value(&listen, QStringLiteral("server/listen"), text))
+    if (value("listen", QStringLiteral("server/listen"), text))
         config.listenAddress = text.trimmed();
 
     const IntOption intOptions[] = {
@@ -149,10 +142,8 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         {nullptr, "security/pbkdf2_iterations", minimumPasswordIterations, 10000000,
          &ServerConfig::passwordIterations},
     };
-    const QCommandLineOption *intParserOptions[] = {&port, &threads, &sessionTtl, nullptr, nullptr};
-    for (size_t i = 0; i < std::size(intOptions); ++i) {
-        const IntOption &option = intOptions[i];
-        if (!value(intParserOptions[i], QLatin1String(option.key), text))
+    for (const IntOption &option : intOptions) {
+        if (!value(option.option, QLatin1String(option.key), text))
             continue;
         if (!toBoundedInt(text, option.minimum, option.maximum, config.*option.member))
             return fail(QStringLiteral("Invalid value for %1: \"%2\" (expected %3..%4)")
@@ -169,21 +160,21 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         config.maxBodyBytes = bytes;
     }
 
-    if (value(&logLevel, QStringLiteral("log/level"), text)
+    if (value("log-level", QStringLiteral("log/level"), text)
         && !Log::parseLevel(text, config.logLevel))
         return fail(QStringLiteral("Invalid log level: \"%1\"").arg(text));
 
     DatabaseSettings &database = config.database;
-    if (value(&dbDriver, QStringLiteral("database/driver"), text))
+    if (value("db-driver", QStringLiteral("database/driver"), text))
         database.driver = text.trimmed().toUpper();
     if (database.driver != QLatin1String("QSQLITE") && database.driver != QLatin1String("QPSQL"))
         return fail(QStringLiteral("Unsupported database driver: \"%1\" (QSQLITE or QPSQL)")
                         .arg(database.driver));
-    value(&db, QStringLiteral("database/path"), database.path);
-    value(&dbHost, QStringLiteral("database/host"), database.host);
-    value(&dbName, QStringLiteral("database/name"), database.name);
-    value(&dbUser, QStringLiteral("database/user"), database.user);
-    if (value(&dbPort, QStringLiteral("database/port"), text)
+    value("db", QStringLiteral("database/path"), database.path);
+    value("db-host", QStringLiteral("database/host"), database.host);
+    value("db-name", QStringLiteral("database/name"), database.name);
+    value("db-user", QStringLiteral("database/user"), database.user);
+    if (value("db-port", QStringLiteral("database/port"), text)
         && !toBoundedInt(text, 1, 65535, database.port))
         return fail(QStringLiteral("Invalid value for db-port: \"%1\"").arg(text));
     if (ini && ini->contains(QStringLiteral("database/password")))

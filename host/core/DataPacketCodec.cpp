@@ -311,28 +311,22 @@ public:
 
     bool null() override
     {
-        if (m_where == Where::Row) {
-            checkColumn();
-            return cell(m_columns[m_column].null());
-        }
+        if (m_where == Where::Row)
+            return cell(currentColumn().null());
         return unexpected("null");
     }
 
     bool boolean(bool) override
     {
-        if (m_where == Where::Row) {
-            checkColumn();
-            m_columns[m_column].wrongKind("um booleano");
-        }
+        if (m_where == Where::Row)
+            currentColumn().wrongKind("um booleano");
         return unexpected("um booleano");
     }
 
     bool number_integer(number_integer_t value) override
     {
-        if (m_where == Where::Row) {
-            checkColumn();
-            return cell(m_columns[m_column].integer(value));
-        }
+        if (m_where == Where::Row)
+            return cell(currentColumn().integer(value));
         if (m_where == Where::Field) {
             m_field->integer(value);
             return true;
@@ -342,10 +336,8 @@ public:
 
     bool number_unsigned(number_unsigned_t value) override
     {
-        if (m_where == Where::Row) {
-            checkColumn();
-            return cell(m_columns[m_column].unsignedInteger(value));
-        }
+        if (m_where == Where::Row)
+            return cell(currentColumn().unsignedInteger(value));
         if (m_where == Where::Field) {
             m_field->integer(value > quint64(std::numeric_limits<qint64>::max())
                                  ? std::numeric_limits<qint64>::max()
@@ -357,10 +349,8 @@ public:
 
     bool number_float(number_float_t value, const string_t &) override
     {
-        if (m_where == Where::Row) {
-            checkColumn();
-            return cell(m_columns[m_column].number(value));
-        }
+        if (m_where == Where::Row)
+            return cell(currentColumn().number(value));
         if (m_where == Where::Field) {
             m_field->other();
             return false;
@@ -370,10 +360,8 @@ public:
 
     bool string(string_t &value) override
     {
-        if (m_where == Where::Row) {
-            checkColumn();
-            return cell(m_columns[m_column].text(value));
-        }
+        if (m_where == Where::Row)
+            return cell(currentColumn().text(value));
         if (m_where == Where::Field) {
             m_field->string(value);
             return true;
@@ -394,8 +382,7 @@ public:
             m_where = Where::Field;
             return true;
         case Where::Row:
-            checkColumn();
-            m_columns[m_column].wrongKind("um objeto");
+            currentColumn().wrongKind("um objeto");
         default:
             return unexpected("um objeto");
         }
@@ -461,8 +448,7 @@ public:
                 decoder.setRow(m_data->rows);
             return true;
         case Where::Row:
-            checkColumn();
-            m_columns[m_column].wrongKind("uma lista");
+            currentColumn().wrongKind("uma lista");
         default:
             return unexpected("uma lista");
         }
@@ -510,10 +496,12 @@ private:
             m_columns.emplace_back(field);
     }
 
-    void checkColumn() const
+    // The decoder of the cell that comes next; a row longer than the fields is refused.
+    ColumnDecoder &currentColumn()
     {
         if (m_column >= m_width)
             rowWidthFail(m_data->rows, m_width + 1, m_width);
+        return m_columns[m_column];
     }
 
     bool cell(QVariant &&value)

@@ -7,6 +7,16 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+bool fitsInteger(double rounded)
+{
+    return rounded >= double(std::numeric_limits<qint32>::min())
+        && rounded <= double(std::numeric_limits<qint32>::max());
+}
+
+} // namespace
+
 TField::TField(TClientDataSet *dataSet, const QString &name, FieldType type, int size)
     : m_dataSet(dataSet)
     , m_name(name)
@@ -75,9 +85,8 @@ void TField::conversionError(const char *wanted) const
             .arg(m_name, fieldTypeName(m_type), AsString(), QString::fromLatin1(wanted)));
 }
 
-QString TField::AsString() const
+QString TField::textOf(const QVariant &value, const QString &dateFormat) const
 {
-    const QVariant value = Value();
     if (!value.isValid())
         return QString();
     switch (m_type) {
@@ -88,9 +97,14 @@ QString TField::AsString() const
     case FieldType::Float:
         return floatToText(value.toDouble(), formatSettings());
     case FieldType::DateTime:
-        return FormatDateTime(QStringLiteral("c"), fromOleDate(value.toDouble()));
+        return FormatDateTime(dateFormat, fromOleDate(value.toDouble()));
     }
     return QString();
+}
+
+QString TField::AsString() const
+{
+    return textOf(Value(), QStringLiteral("c"));
 }
 
 double TField::AsFloat() const
@@ -147,8 +161,7 @@ qint32 TField::AsInteger() const
     case FieldType::Float: {
         // Halves go to the even neighbour, as the platform rounded.
         const double rounded = std::nearbyint(value.toDouble());
-        if (rounded >= double(std::numeric_limits<qint32>::min())
-            && rounded <= double(std::numeric_limits<qint32>::max()))
+        if (fitsInteger(rounded))
             return qint32(rounded);
         break;
     }
@@ -181,35 +194,28 @@ namespace {
 
 void TField::setAsString(const QString &value)
 {
+    // A blank text is no value for any field but a text one.
+    if (m_type != FieldType::Text && value.trimmed().isEmpty()) {
+        Clear();
+        return;
+    }
     switch (m_type) {
     case FieldType::Text:
         setValue(value.isNull() ? QString(QLatin1String("")) : value);
         return;
     case FieldType::Integer:
-        if (value.trimmed().isEmpty()) {
-            Clear();
-            return;
-        }
         if (const std::optional<qint32> number = textToInteger(value)) {
             setValue(*number);
             return;
         }
         break;
     case FieldType::Float:
-        if (value.trimmed().isEmpty()) {
-            Clear();
-            return;
-        }
         if (const std::optional<double> number = textToFloat(value, formatSettings())) {
             setValue(*number);
             return;
         }
         break;
     case FieldType::DateTime:
-        if (value.trimmed().isEmpty()) {
-            Clear();
-            return;
-        }
         if (const std::optional<QDateTime> date = textToDateTime(value, formatSettings())) {
             setValue(toOleDate(*date));
             return;
@@ -230,8 +236,7 @@ void TField::setAsFloat(double value)
         return;
     case FieldType::Integer: {
         const double rounded = std::nearbyint(value);
-        if (rounded < double(std::numeric_limits<qint32>::min())
-            || rounded > double(std::numeric_limits<qint32>::max()))
+        if (!fitsInteger(rounded))
             refuseText(*this, QString::number(value, 'g', 17));
         setValue(qint32(rounded));
         return;
@@ -287,18 +292,5 @@ QString TField::DisplayText() const
 
 QString TField::displayTextOf(const QVariant &value) const
 {
-    if (!value.isValid())
-        return QString();
-    switch (m_type) {
-    case FieldType::Text:
-        return value.toString();
-    case FieldType::Integer:
-        return QString::number(value.toInt());
-    case FieldType::Float:
-        return floatToText(value.toDouble(), formatSettings());
-    case FieldType::DateTime:
-        return FormatDateTime(m_displayFormat.isEmpty() ? QStringLiteral("c") : m_displayFormat,
-                              fromOleDate(value.toDouble()));
-    }
-    return QString();
+    return textOf(value, m_displayFormat.isEmpty() ? QStringLiteral("c") : m_displayFormat);
 }

@@ -66,6 +66,8 @@ private:
     friend class TClientDataSet;
 
     [[noreturn]] void conversionError(const char *wanted) const;
+    // The text of a stored value, dates written with dateFormat.
+    QString textOf(const QVariant &value, const QString &dateFormat) const;
 
     TClientDataSet *m_dataSet;
     QString m_name;

@@ -139,27 +139,25 @@ private:
 
     int parseOr()
     {
-        int left = parseAnd();
-        while (peek().kind == Token::Kind::Or) {
-            take();
-            FilterExpression::Node node;
-            node.kind = FilterExpression::Node::Kind::Or;
-            node.left = left;
-            node.right = parseAnd();
-            left = add(std::move(node));
-        }
-        return left;
+        return parseChain(Token::Kind::Or, FilterExpression::Node::Kind::Or, &Parser::parseAnd);
     }
 
     int parseAnd()
     {
-        int left = parsePrimary();
-        while (peek().kind == Token::Kind::And) {
+        return parseChain(Token::Kind::And, FilterExpression::Node::Kind::And,
+                          &Parser::parsePrimary);
+    }
+
+    // operand (op operand)*, grouped from the left.
+    int parseChain(Token::Kind op, FilterExpression::Node::Kind kind, int (Parser::*operand)())
+    {
+        int left = (this->*operand)();
+        while (peek().kind == op) {
             take();
             FilterExpression::Node node;
-            node.kind = FilterExpression::Node::Kind::And;
+            node.kind = kind;
             node.left = left;
-            node.right = parsePrimary();
+            node.right = (this->*operand)();
             left = add(std::move(node));
         }
         return left;

@@ -20,11 +20,14 @@ public:
 private:
     static QChar upper(QChar c) { return c.toUpper(); }
 
-    qsizetype countRun(const QString &format, qsizetype pos, QChar token) const
+    // The length of the run of the letter at pos, in either case; pos moves past it.
+    static qsizetype takeRun(const QString &format, qsizetype &pos)
     {
+        const QChar token = upper(format.at(pos));
         qsizetype count = 1;
         while (pos + count < format.size() && upper(format.at(pos + count)) == token)
             ++count;
+        pos += count;
         return count;
     }
 
@@ -75,8 +78,7 @@ private:
             }
             switch (token.unicode()) {
             case 'Y': {
-                const qsizetype count = countRun(format, pos, QLatin1Char('Y'));
-                pos += count;
+                const qsizetype count = takeRun(format, pos);
                 if (count <= 2)
                     number(m_date.year() % 100, 2);
                 else
@@ -84,8 +86,7 @@ private:
                 break;
             }
             case 'M': {
-                const qsizetype count = countRun(format, pos, QLatin1Char('M'));
-                pos += count;
+                const qsizetype count = takeRun(format, pos);
                 if (count <= 2)
                     number(m_date.month(), int(count));
                 else if (count == 3)
@@ -95,8 +96,7 @@ private:
                 break;
             }
             case 'D': {
-                const qsizetype count = countRun(format, pos, QLatin1Char('D'));
-                pos += count;
+                const qsizetype count = takeRun(format, pos);
                 const int weekDay = m_date.dayOfWeek() % 7; // Sunday first
                 if (count <= 2)
                     number(m_date.day(), int(count));
@@ -110,8 +110,7 @@ private:
                 break;
             }
             case 'H': {
-                const qsizetype run = countRun(format, pos, QLatin1Char('H'));
-                pos += run;
+                const qsizetype run = takeRun(format, pos);
                 int hour = m_time.hour();
                 if (twelveHourClock(format, pos)) {
                     hour %= 12;
@@ -123,34 +122,29 @@ private:
             }
             case 'N': {
                 // An 'M' after the hours reads as minutes too.
-                const qsizetype run = countRun(format, pos, upper(original));
-                pos += run;
+                const qsizetype run = takeRun(format, pos);
                 number(m_time.minute(), run >= 2 ? 2 : 1);
                 break;
             }
             case 'S': {
-                const qsizetype run = countRun(format, pos, QLatin1Char('S'));
-                pos += run;
+                const qsizetype run = takeRun(format, pos);
                 number(m_time.second(), run >= 2 ? 2 : 1);
                 break;
             }
             case 'Z': {
-                const qsizetype run = countRun(format, pos, QLatin1Char('Z'));
-                pos += run;
+                const qsizetype run = takeRun(format, pos);
                 number(m_time.msec(), run >= 3 ? 3 : 1);
                 break;
             }
             case 'T': {
-                const qsizetype run = countRun(format, pos, QLatin1Char('T'));
-                pos += run;
+                const qsizetype run = takeRun(format, pos);
                 if (level < 2)
                     append(run == 1 ? m_settings.ShortTimeFormat : m_settings.LongTimeFormat,
                            level + 1);
                 break;
             }
-            case 'C': {
-                const qsizetype run = countRun(format, pos, QLatin1Char('C'));
-                pos += run;
+            case 'C':
+                takeRun(format, pos); // a run of c writes it once
                 if (level < 2) {
                     append(m_settings.ShortDateFormat, level + 1);
                     if (m_time.msecsSinceStartOfDay() != 0) {
@@ -159,7 +153,6 @@ private:
                     }
                 }
                 break;
-            }
             case 'A':
                 pos += appendAmPm(format, pos);
                 break;

@@ -1,6 +1,7 @@
 #include "components/ListDialogSupport.h"
 
 #include "components/ListDialogRequest.h"
+#include "errors/HostError.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -46,4 +47,24 @@ bool forwardNavigationKey(QTableView *table, QEvent *event)
     default:
         return false;
     }
+}
+
+void selectFirstRow(QTableView *table)
+{
+    const QAbstractItemModel *model = table->model();
+    if (model && model->rowCount() > 0)
+        table->setCurrentIndex(model->index(0, 0));
+}
+
+bool refuseWithoutRows(const DialogRequest &request)
+{
+    if (request.model && request.model->rowCount() > 0)
+        return false;
+    showErrorDialog(request.emptyMessage);
+    return true;
+}
+
+QWidget *dialogParent(const DialogRequest &request)
+{
+    return request.parent ? request.parent : QApplication::activeWindow();
 }

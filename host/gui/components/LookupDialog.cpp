@@ -2,10 +2,8 @@
 
 #include "components/ListDialogSupport.h"
 #include "dialogs/ModalResult.h"
-#include "errors/HostError.h"
 #include "ui_LookupDialog.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -18,8 +16,7 @@ LookupDialog::LookupDialog(const DialogRequest &request, QWidget *parent)
     setPortugueseCaptions(m_ui->btnBotoes);
     m_ui->grdLista->setModel(request.model);
     applyColumnWidths(m_ui->grdLista, request);
-    if (request.model && request.model->rowCount() > 0)
-        m_ui->grdLista->setCurrentIndex(request.model->index(0, 0));
+    selectFirstRow(m_ui->grdLista);
 
     m_ui->edtPesquisa->installEventFilter(this);
     m_ui->edtPesquisa->setFocus(Qt::OtherFocusReason);
@@ -35,11 +32,9 @@ DialogAnswer LookupDialog::ask(const DialogRequest &request)
 {
     DialogAnswer answer;
     answer.result = mrCancel;
-    if (!request.model || request.model->rowCount() == 0) {
-        showErrorDialog(request.emptyMessage);
+    if (refuseWithoutRows(request))
         return answer;
-    }
-    LookupDialog dialog(request, request.parent ? request.parent : QApplication::activeWindow());
+    LookupDialog dialog(request, dialogParent(request));
     if (dialog.exec() == QDialog::Accepted && dialog.chosenRow() >= 0) {
         answer.result = mrOk;
         answer.row = dialog.chosenRow();

@@ -4,7 +4,6 @@
 #include "components/ListDialogRequest.h"
 #include "components/ListDialogSupport.h"
 #include "dialogs/ModalResult.h"
-#include "errors/HostError.h"
 #include "ui_MultiSelectDialog.h"
 
 #include "SelectionString.h"
@@ -45,8 +44,7 @@ MultiSelectDialog::MultiSelectDialog(const DialogRequest &request, QWidget *pare
     } catch (const SelectionError &) {
         // "Nothing chosen yet" or a text of another kind: start with nothing checked.
     }
-    if (m_filter->rowCount() > 0)
-        m_ui->grdLista->setCurrentIndex(m_filter->index(0, 0));
+    selectFirstRow(m_ui->grdLista);
 
     m_ui->edtFiltro->installEventFilter(this);
     m_ui->grdLista->installEventFilter(this);
@@ -64,12 +62,9 @@ DialogAnswer MultiSelectDialog::ask(const DialogRequest &request)
 {
     DialogAnswer answer;
     answer.result = mrCancel;
-    if (!request.model || request.model->rowCount() == 0) {
-        showErrorDialog(request.emptyMessage);
+    if (refuseWithoutRows(request))
         return answer;
-    }
-    MultiSelectDialog dialog(request,
-                             request.parent ? request.parent : QApplication::activeWindow());
+    MultiSelectDialog dialog(request, dialogParent(request));
     if (dialog.exec() == QDialog::Accepted) {
         answer.result = mrOk;
         answer.selection = dialog.selection();
@@ -172,8 +167,7 @@ void MultiSelectDialog::applyFilter(const QString &text)
 {
     m_filter->setFilterFixedString(text);
     // A new filter starts on its first row, so that Space and the arrows act on what is seen.
-    if (m_filter->rowCount() > 0)
-        m_ui->grdLista->setCurrentIndex(m_filter->index(0, 0));
+    selectFirstRow(m_ui->grdLista);
 }
 
 void MultiSelectDialog::setShownChecked(bool checked)
