@@ -7,17 +7,8 @@
 #include "data/dtmDBGeral.h"
 
 #include <QMdiSubWindow>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 std::unique_ptr<AppServerProcess> ModuleFixture::s_server;
-
-namespace {
-
-const QString connectionName = QStringLiteral("moduleTests");
-
-} // namespace
 
 void ModuleFixture::SetUpTestSuite()
 {
@@ -26,8 +17,7 @@ void ModuleFixture::SetUpTestSuite()
 
 void ModuleFixture::TearDownTestSuite()
 {
-    QSqlDatabase::database(connectionName, false).close();
-    QSqlDatabase::removeDatabase(connectionName);
+    closeDemoDatabase();
     dtmDBGeral::reset();
     s_server.reset();
 }
@@ -66,20 +56,10 @@ QList<QWidget *> ModuleFixture::releaseScreensInMdi()
 
 void ModuleFixture::setGeneralParameter(const QString &value)
 {
-    if (!QSqlDatabase::contains(connectionName)) {
-        QSqlDatabase database =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-        database.setDatabaseName(s_server->databasePath());
-        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    }
-    QSqlDatabase database = QSqlDatabase::database(connectionName);
-    QSqlQuery query(database);
-    query.prepare(
-        QStringLiteral("UPDATE PARAMGERAL SET IDUTCARDPADR = ? WHERE CDPARGERAL = '0001'"));
-    query.addBindValue(value);
-    if (!query.exec())
-        ADD_FAILURE() << "cannot set the general parameter: "
-                      << query.lastError().text().toStdString();
+    runOnDemoDatabase(
+        *s_server,
+        QStringLiteral("UPDATE PARAMGERAL SET IDUTCARDPADR = ? WHERE CDPARGERAL = '0001'"),
+        {value});
 }
 
 void ModuleFixture::loseLocalDatabase()

@@ -18,15 +18,6 @@ namespace {
 class KeyboardPath : public ReleaseScreenTest
 {
 protected:
-    // The focused control's name; the month edit answers for its inner line edit.
-    static QString focusName(TfrmLiberaCardProd &screen)
-    {
-        QWidget *focus = QApplication::focusWidget();
-        if (focus && screen.depMesCard->isAncestorOf(focus))
-            return screen.depMesCard->objectName();
-        return focus ? focus->objectName() : QString();
-    }
-
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QWidget *focus = QApplication::focusWidget();
@@ -156,9 +147,9 @@ TEST_F(KeyboardPath, CentralToValidatedChoiceWithTheKeyboardAlone)
     dialogs().answerOk();
     press(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(dialogs().shown().size(), 3) << "the confirm key did nothing";
-    EXPECT_EQ(dialogs().shown().last().text,
-              QStringLiteral(
-                  "A liberação e o bloqueio de cardápios não estão disponíveis nesta versão."))
+    EXPECT_EQ(
+        dialogs().shown().last().text,
+        QStringLiteral("A liberação e o bloqueio de cardápios não estão disponíveis nesta versão."))
         << "the check refused the choice";
     EXPECT_EQ(screen->filiaisSelection(), QStringLiteral("'0005','0007'"));
     EXPECT_EQ(screen->servicosSelection(), QStringLiteral("'000500001','000700002'"));

@@ -4,13 +4,14 @@
 
 #include "Cli_cdp31400.h"
 
+#include "components/TDateEditPlus.h"
+
 #include "context/HostSettings.h"
 #include "context/LoginContext.h"
 #include "data/dtmDBGeral.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -18,35 +19,11 @@
 
 namespace {
 
-const QString connectionName = QStringLiteral("releaseScreenTests");
-
 std::unique_ptr<AppServerProcess> demoServer;
-
-QSqlDatabase testDatabase()
-{
-    if (QSqlDatabase::contains(connectionName))
-        return QSqlDatabase::database(connectionName);
-    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-    database.setDatabaseName(demoServer->databasePath());
-    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-    database.open();
-    return database;
-}
 
 QSqlQuery run(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery query(testDatabase());
-    if (!query.prepare(sql)) {
-        ADD_FAILURE() << "cannot prepare " << sql.toStdString() << ": "
-                      << query.lastError().text().toStdString();
-        return query;
-    }
-    for (const QVariant &param : params)
-        query.addBindValue(param);
-    if (!query.exec())
-        ADD_FAILURE() << "cannot run " << sql.toStdString() << ": "
-                      << query.lastError().text().toStdString();
-    return query;
+    return runOnDemoDatabase(*demoServer, sql, params);
 }
 
 class DemoServerEnvironment : public ::testing::Environment
@@ -79,8 +56,7 @@ public:
 
     void TearDown() override
     {
-        QSqlDatabase::database(connectionName, false).close();
-        QSqlDatabase::removeDatabase(connectionName);
+        closeDemoDatabase();
         dtmDBGeral::reset();
         demoServer.reset();
     }
@@ -139,6 +115,14 @@ TfrmLiberaCardProd *ReleaseScreenTest::openScreenAwayFromCentral()
     if (screen)
         screen->cbbTipoCusto->setFocus();
     return screen;
+}
+
+QString ReleaseScreenTest::focusName(TfrmLiberaCardProd &screen)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && screen.depMesCard->isAncestorOf(focus))
+        return screen.depMesCard->objectName();
+    return focus ? focus->objectName() : QString();
 }
 
 void ReleaseScreenTest::execSql(const QString &sql, const QVariantList &params)

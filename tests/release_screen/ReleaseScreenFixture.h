@@ -32,6 +32,9 @@ protected:
     // code without a later focus move checking it as the user's exit would.
     TfrmLiberaCardProd *openScreenAwayFromCentral();
 
+    // The focused control's name; the month edit answers for its inner line edit.
+    static QString focusName(TfrmLiberaCardProd &screen);
+
     // Statements on the demo database, on a connection of the test's own.
     static void execSql(const QString &sql, const QVariantList &params = {});
     static QList<QStringList> selectRows(const QString &sql, const QVariantList &params = {});

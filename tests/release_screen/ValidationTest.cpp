@@ -47,15 +47,6 @@ const QString month = QStringLiteral("05/2024");
 
 class InputValidation : public ReleaseScreenTest
 {
-protected:
-    // The focused control's name; the month edit answers for its inner line edit.
-    static QString focusName(TfrmLiberaCardProd &screen)
-    {
-        QWidget *focus = QApplication::focusWidget();
-        if (focus && screen.depMesCard->isAncestorOf(focus))
-            return screen.depMesCard->objectName();
-        return focus ? focus->objectName() : QString();
-    }
 };
 
 TEST_F(InputValidation, ChecksRunInOrderWithTheirMessagesAndFocus)

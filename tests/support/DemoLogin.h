@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 class AppServerProcess;
 
@@ -17,3 +19,10 @@ struct DemoLogin
 
 void useDemoDatabase(const AppServerProcess &server);
 void logInToDemo(const AppServerProcess &server, const DemoLogin &login = DemoLogin());
+
+// Runs a statement on the demo database through a connection of the test's own (not the host's
+// read-only one), binding params in order. A statement that fails fails the test.
+QSqlQuery runOnDemoDatabase(const AppServerProcess &server, const QString &sql,
+                            const QVariantList &params = {});
+// Closes that connection, before the server and its database go away.
+void closeDemoDatabase();
