@@ -45,7 +45,8 @@ int prepareDatabase(const ServerConfig &config, DatabaseConnections &connections
 int runAppServer(const QStringList &arguments, const QProcessEnvironment &environment)
 {
     const ConfigParseResult parsed = parseServerConfig(arguments, environment);
-    if (parsed.outcome == ConfigParseResult::Outcome::ShowHelp) {
+    if (parsed.outcome == ConfigParseResult::Outcome::ShowHelp
+        || parsed.outcome == ConfigParseResult::Outcome::ShowVersion) {
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
         return 0;
     }

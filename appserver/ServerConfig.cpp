@@ -68,6 +68,8 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         QStringLiteral("Application server of the menu release module (HTTP/1.1 with JSON)."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and exit."));
     const QCommandLineOption initDemo(
         QStringLiteral("init-demo"),
         QStringLiteral("Create the schema and fill the demo dataset (password from "
@@ -76,6 +78,7 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
                                    QStringLiteral("Serve requests (the default without "
                                                   "--init-demo)."));
     parser.addOption(help);
+    parser.addOption(version);
     for (const ValueOption &option : valueOptions)
         parser.addOption(QCommandLineOption(QLatin1String(option.name),
                                             QLatin1String(option.description),
@@ -99,6 +102,11 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "database/driver, database/path, database/host, database/port, database/name,\n"
             "database/user, log/level, security/pbkdf2_iterations, demo/password.\n"
             "Command-line options override the file.\n");
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.outcome = ConfigParseResult::Outcome::ShowVersion;
+        result.text = QStringLiteral("appserver %1\n").arg(QStringLiteral(PRODUCT_VERSION));
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
