@@ -1,11 +1,16 @@
 #include "app/HostApplication.h"
 
+#include "app/HostIcon.h"
+
 #include "app/TApplication.h"
 #include "errors/EventGuard.h"
 
 HostApplication::HostApplication(int &argc, char **argv)
     : QApplication(argc, argv)
-{ }
+{
+    // Every window without an icon of its own, the modules' screens and dialogs included.
+    setWindowIcon(hostApplicationIcon());
+}
 
 HostApplication::~HostApplication()
 {
