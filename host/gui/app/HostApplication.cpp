@@ -1,6 +1,7 @@
 #include "app/HostApplication.h"
 
 #include "app/HostIcon.h"
+#include "app/HostStyle.h"
 
 #include "app/TApplication.h"
 #include "errors/EventGuard.h"
@@ -10,6 +11,7 @@ HostApplication::HostApplication(int &argc, char **argv)
 {
     // Every window without an icon of its own, the modules' screens and dialogs included.
     setWindowIcon(hostApplicationIcon());
+    setStyle(new HostStyle);
 }
 
 HostApplication::~HostApplication()

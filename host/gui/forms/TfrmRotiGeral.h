@@ -75,6 +75,7 @@ protected:
     void afterCreation() override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void onSubWindowActivated(QMdiSubWindow *window);
@@ -83,4 +84,5 @@ private:
     Ui::TfrmRotiGeral *m_ui = nullptr;
     QPointer<QMdiSubWindow> m_subWindow;
     bool m_closing = false;
+    bool m_textsFitted = false;
 };
