@@ -1,12 +1,10 @@
+#include "ColumnFitCheck.h"
 #include "GuiTestFixture.h"
 #include "components/ListDialogRequest.h"
 #include "components/LookupDialog.h"
 #include "components/MultiSelectDialog.h"
 
-#include <QHeaderView>
-#include <QScrollBar>
 #include <QStandardItemModel>
-#include <QStyle>
 #include <QTableView>
 
 #include <memory>
@@ -68,34 +66,12 @@ protected:
         return request;
     }
 
-    // What a column needs at least: its heading with the header's margins, and each value with
-    // the item's margins and, in the first column of a multi-select list, the check box.
-    static int leastWidth(const QTableView &table, const ListCase &c, int column, bool checks)
-    {
-        const QStyle *style = table.style();
-        const int itemMargins =
-            2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table);
-        int least = table.horizontalHeader()->fontMetrics().horizontalAdvance(c.headings.at(column))
-            + 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &table);
-        for (const QStringList &row : c.rows) {
-            int value = table.fontMetrics().horizontalAdvance(row.at(column)) + itemMargins;
-            if (checks && column == 0)
-                value += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &table);
-            least = qMax(least, value);
-        }
-        return least;
-    }
-
-    static void expectWholeColumns(QDialog &dialog, QTableView &table, const ListCase &c,
-                                   bool checks)
+    static void expectWholeColumns(QDialog &dialog, QTableView &table)
     {
         GuiTestFixture::processEvents();
-        for (int column = 0; column < c.headings.size(); ++column) {
-            SCOPED_TRACE(c.headings.at(column).toStdString());
-            EXPECT_GE(table.columnWidth(column), leastWidth(table, c, column, checks));
-        }
-        EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0)
-            << "no sideways scrolling in a dialog " << dialog.width() << " wide";
+        const QStringList cut = columnsCutOff(table);
+        EXPECT_TRUE(cut.isEmpty()) << "dialog " << dialog.width()
+                                   << " wide: " << cut.join(QStringLiteral("; ")).toStdString();
     }
 
     std::unique_ptr<QStandardItemModel> m_model;
@@ -109,13 +85,13 @@ TEST_F(ListColumnWidths, EveryColumnShowsItsHeadingAndValuesWithoutScrollingSide
             SCOPED_TRACE("multi-select");
             MultiSelectDialog dialog(requestFor(c));
             ASSERT_TRUE(showAndActivate(&dialog));
-            expectWholeColumns(dialog, *dialog.table(), c, true);
+            expectWholeColumns(dialog, *dialog.table());
         }
         {
             SCOPED_TRACE("lookup");
             LookupDialog dialog(requestFor(c));
             ASSERT_TRUE(showAndActivate(&dialog));
-            expectWholeColumns(dialog, *dialog.table(), c, false);
+            expectWholeColumns(dialog, *dialog.table());
         }
     }
 }
