@@ -14,7 +14,10 @@ QStringList columnsCutOff(const QTableView &table)
     if (!model)
         return found;
     const QStyle *style = table.style();
-    const int itemMargins = 2 * style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table);
+    // An item's text and its check box each keep a margin at both sides; the grid takes a pixel.
+    const int itemMargins =
+        2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+    const int grid = table.showGrid() ? 1 : 0;
     const int headerMargins = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &table);
     const int checkWidth = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &table);
     const QFontMetrics cells(table.font());
@@ -26,9 +29,9 @@ QStringList columnsCutOff(const QTableView &table)
         int needed = headings.horizontalAdvance(heading) + headerMargins;
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, column);
-            int value = cells.horizontalAdvance(index.data().toString()) + itemMargins;
+            int value = cells.horizontalAdvance(index.data().toString()) + itemMargins + grid;
             if (index.data(Qt::CheckStateRole).isValid())
-                value += checkWidth;
+                value += checkWidth + itemMargins;
             needed = qMax(needed, value);
         }
         if (table.columnWidth(column) < needed)
