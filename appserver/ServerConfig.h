@@ -40,7 +40,7 @@ struct ServerConfig
 
 struct ConfigParseResult
 {
-    enum class Outcome { Run, ShowHelp, ShowVersion, Error };
+    enum class Outcome { Run, ShowHelp, Error, ShowVersion };
     Outcome outcome = Outcome::Run;
     QString text; // the help or version text, or the error
     ServerConfig config;
