@@ -2,7 +2,6 @@
 
 #include "GuiTestFixture.h"
 
-#include "context/LoginContext.h"
 #include "errors/HostError.h"
 #include "net/TNetConnection.h"
 
@@ -33,23 +32,7 @@ protected:
     void paintEvent(QPaintEvent *) override { ++paints; }
 };
 
-class ConnectionWaitCursor : public GuiTestFixture
-{
-protected:
-    void SetUp() override
-    {
-        GuiTestFixture::SetUp();
-        LoginContext context = loginContext();
-        context.sessionToken = QStringLiteral("token-123");
-        setLoginContext(context);
-        connection.setServerName(QStringLiteral("CDP31400.rdmLibCardProd"));
-        connection.setHost(QStringLiteral("127.0.0.1"));
-        connection.setPort(server.port());
-    }
-
-    FakeHttpServer server;
-    TNetConnection connection;
-};
+using ConnectionWaitCursor = GuiTestFixture;
 
 // A call that lasts shows the wait cursor after a short moment, the window repaints meanwhile, and
 // the cursor is gone again however the call ends. A quick one never shows it.
@@ -69,6 +52,11 @@ TEST_F(ConnectionWaitCursor, ShownWhileALongCallWaitsAndRestoredOnEveryPath)
         {"slow failure", 900, Ending::ServerError, true},
         {"timeout", 3000, Ending::Timeout, true},
     };
+    FakeHttpServer server;
+    TNetConnection connection;
+    connection.setServerName(QStringLiteral("CDP31400.rdmLibCardProd"));
+    connection.setHost(QStringLiteral("127.0.0.1"));
+    connection.setPort(server.port());
     auto *window = new PaintCounter; // deleted by the fixture
     window->resize(200, 100);
     ASSERT_TRUE(showAndActivate(window));
