@@ -4,7 +4,6 @@
 
 #include "app/TApplication.h"
 #include "errors/EventGuard.h"
-#include "forms/TextFit.h"
 #include "messages/MessageDlg.h"
 #include "messages/TMessages.h"
 
@@ -194,17 +193,6 @@ bool TfrmRotiGeral::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate && isWindow())
         runActivate();
     return QWidget::event(event);
-}
-
-void TfrmRotiGeral::showEvent(QShowEvent *event)
-{
-    // Once every control of the screen exists: the font's metrics are chosen so that the
-    // layout's texts fit the sizes it gives them.
-    if (!m_textsFitted) {
-        m_textsFitted = true;
-        fitTextsToControls(this);
-    }
-    QWidget::showEvent(event);
 }
 
 void TfrmRotiGeral::onSubWindowActivated(QMdiSubWindow *window)

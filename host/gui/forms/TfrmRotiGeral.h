@@ -75,7 +75,6 @@ protected:
     void afterCreation() override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void onSubWindowActivated(QMdiSubWindow *window);
@@ -84,5 +83,4 @@ private:
     Ui::TfrmRotiGeral *m_ui = nullptr;
     QPointer<QMdiSubWindow> m_subWindow;
     bool m_closing = false;
-    bool m_textsFitted = false;
 };
