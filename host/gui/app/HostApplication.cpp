@@ -6,12 +6,15 @@
 #include "app/TApplication.h"
 #include "errors/EventGuard.h"
 
+#include <QStyle>
+
 HostApplication::HostApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     // Every window without an icon of its own, the modules' screens and dialogs included.
     setWindowIcon(hostApplicationIcon());
-    setStyle(new HostStyle);
+    // Over the style chosen for the application (by -style too).
+    setStyle(new HostStyle(style()->name()));
 }
 
 HostApplication::~HostApplication()

@@ -36,8 +36,8 @@ QRect frameRect(const QStyleOptionGroupBox &box)
 
 } // namespace
 
-HostStyle::HostStyle()
-    : QProxyStyle()
+HostStyle::HostStyle(const QString &key)
+    : QProxyStyle(key)
 { }
 
 QRect HostStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,

@@ -12,7 +12,8 @@ class HOST_EXPORT HostStyle : public QProxyStyle
     Q_OBJECT
 
 public:
-    HostStyle();
+    // Over the style named by key (the platform's default when empty).
+    explicit HostStyle(const QString &key = QString());
 
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,
                          SubControl subControl, const QWidget *widget = nullptr) const override;
