@@ -1,6 +1,6 @@
 #include "ClientDataSet.h"
-#include "DataSetModel.h"
-#include "FilterExpression.h"
+#include "DataSetModel_p.h"
+#include "FilterExpression_p.h"
 #include "OleDate.h"
 #include "TextConversion.h"
 

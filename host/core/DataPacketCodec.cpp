@@ -1,5 +1,5 @@
 #include "DataPacketCodec.h"
-#include "DataPacketData.h"
+#include "DataPacketData_p.h"
 
 #include <QString>
 
