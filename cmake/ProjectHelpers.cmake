@@ -1,4 +1,8 @@
 # Helper functions shared by every folder, so that each library and test is declared the same way.
+# Every folder lists its sources by name, and every helper refuses an argument it does not know,
+# so that a misspelt keyword fails the configure step instead of passing silently.
+
+include(GoogleTest)
 
 # project_reject_unparsed(<function> <unparsed...>): the configure step stops on a stray argument.
 function(project_reject_unparsed function)
@@ -71,22 +75,28 @@ endfunction()
 # add_project_executable(<name> SOURCES ... LIBS ...): executables only wire libraries together.
 function(add_project_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    project_reject_unparsed(add_project_executable ${ARG_UNPARSED_ARGUMENTS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     project_warnings(${name})
 endfunction()
 
-# add_project_test(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT <seconds>] [LABELS ...])
-# Every test runs with a fixed locale and a timeout; GUI tests on Qt's offscreen platform.
+# add_project_test(<name> SOURCES ... [LIBS ...] [GUI] [SHARED_SERVER] [TIMEOUT <seconds>]
+#                  [LABELS ...])
+# Every test runs with a fixed locale and a timeout; GUI tests on Qt's offscreen platform. Each
+# case is a CTest test of its own (ctest -R picks one), with the timeout applying to each; a
+# program whose suites start one server for all their cases (SHARED_SERVER) stays one CTest test,
+# so that the server is not started again for every case.
 function(add_project_test name)
-    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;SHARED_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    project_reject_unparsed(add_project_test ${ARG_UNPARSED_ARGUMENTS})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest)
     project_warnings(${name})
-    add_test(NAME ${name} COMMAND ${name})
+    # The same locations the test programs fall back to (tests/support/TestLocations.h).
     set(env "LC_ALL=C.UTF-8" "LANG=C.UTF-8" "HOST_TEST_LOCALE=pt_BR"
             "MODULES_DIR=${CMAKE_BINARY_DIR}/modules"
             "REPORTS_DIR=${PROJECT_SOURCE_DIR}/reports")
@@ -97,6 +107,18 @@ function(add_project_test name)
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}"
-                                            LABELS "${ARG_LABELS}")
+    if(ARG_SHARED_SERVER)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}"
+                                                LABELS "${ARG_LABELS}")
+        return()
+    endif()
+    # The discovered cases get their properties from a file of their own, read after the list:
+    # gtest_discover_tests would split a list-valued property such as ENVIRONMENT.
+    gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_LIST ${name}_cases DISCOVERY_MODE PRE_TEST
+                         DISCOVERY_TIMEOUT 60)
+    set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(GENERATE OUTPUT ${properties_file} CONTENT
+         "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES TIMEOUT ${ARG_TIMEOUT}\n    ENVIRONMENT \"${env}\" LABELS \"${ARG_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
