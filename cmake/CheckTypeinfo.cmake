@@ -1,14 +1,20 @@
 cmake_minimum_required(VERSION 3.25)
-# cmake -DNM=<nm> -DLIBRARIES=<lib>,<lib>,... [-DREQUIRE=<lib name>:<type>,...] -P CheckTypeinfo.cmake
-# Fails when a library holds a local (hidden) copy of the typeinfo of a type that another of the
-# libraries exports: a throw and a catch across them would then match only by the type's name.
-# Each REQUIRE entry names a type whose typeinfo that library must export.
+# cmake -DNM=<nm> -DLIBRARIES=<lib>,... [-DPROGRAMS=<program>,...]
+#       [-DREQUIRE=<lib name>:<type>,...] -P CheckTypeinfo.cmake
+# Fails when a library or program holds a local (hidden) copy of the typeinfo of a type that one
+# of the libraries exports: a throw and a catch across them would then match only by the type's
+# name. Each REQUIRE entry names a type whose typeinfo that library must export.
 string(REPLACE "," ";" libraries "${LIBRARIES}")
+string(REPLACE "," ";" programs "${PROGRAMS}")
 string(REPLACE "," ";" required "${REQUIRE}")
 set(failures "")
 set(exported_total 0)
-foreach(library IN LISTS libraries)
+set(owners "")
+foreach(library IN LISTS libraries programs)
     get_filename_component(short ${library} NAME)
+    if(library IN_LIST libraries)
+        list(APPEND owners ${short})
+    endif()
     execute_process(COMMAND ${NM} -C ${library} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "${NM} failed on ${library}")
@@ -33,7 +39,7 @@ endforeach()
 
 foreach(holder IN LISTS shorts)
     foreach(type IN LISTS local_${holder})
-        foreach(owner IN LISTS shorts)
+        foreach(owner IN LISTS owners)
             if(NOT owner STREQUAL holder AND type IN_LIST exported_${owner})
                 string(APPEND failures "\n  ${holder} has a local typeinfo for ${type}, exported by ${owner}")
             endif()

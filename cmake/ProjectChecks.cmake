@@ -7,10 +7,12 @@ add_test(NAME source_format
                  -DCLANG_FORMAT=${CLANG_FORMAT_PROGRAM} -P ${PROJECT_SOURCE_DIR}/cmake/CheckFormat.cmake)
 set_tests_properties(source_format PROPERTIES TIMEOUT 120 LABELS "tree")
 
-# No library keeps a hidden copy of a type that another exports (one typeinfo per type).
+# No library or program keeps a hidden copy of a type that a library exports (one typeinfo per
+# type).
 add_test(NAME library_typeinfo
          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM}
                  "-DLIBRARIES=$<TARGET_FILE:host_core>,$<TARGET_FILE:host>,$<TARGET_FILE:PKG_CDP31400>"
+                 "-DPROGRAMS=$<TARGET_FILE:hostapp>,$<TARGET_FILE:appserver>,$<TARGET_FILE:test_module>"
                  "-DREQUIRE=libhost.so:EHostError,libhost_core.so:PacketError,libhost_core.so:DataSetError"
                  -P ${PROJECT_SOURCE_DIR}/cmake/CheckTypeinfo.cmake)
 set_tests_properties(library_typeinfo PROPERTIES TIMEOUT 60 LABELS "tree")
