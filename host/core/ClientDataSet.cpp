@@ -369,10 +369,8 @@ void TClientDataSet::load(DataPacket packet)
             for (int record = 0; record < m_d.packet.rowCount(); ++record)
                 computeCalcFields(record);
         }
-        m_d.boundFilter = m_d.filtered && m_d.filter ? bindFilter(m_d.filter) : nullptr;
-        m_d.indexKeys = resolveIndexFields(m_d.indexFieldNames);
-        m_d.visible = visibleRecords(m_d.boundFilter.get(), m_d.indexKeys);
-        setPosition(m_d.visible.isEmpty() ? -1 : 0, true, m_d.visible.isEmpty());
+        showView(viewFor(m_d.filtered ? m_d.filter : nullptr, m_d.indexFieldNames),
+                 Reposition::First, -1);
     } catch (...) {
         restore(std::move(old));
         throw;
@@ -728,18 +726,21 @@ void TClientDataSet::setFiltered(bool filtered)
         emit afterScroll();
 }
 
-void TClientDataSet::rebuildView(const std::shared_ptr<const FilterExpression> &filter,
-                                 const QString &indexFields, Reposition reposition)
+TClientDataSet::View TClientDataSet::viewFor(const std::shared_ptr<const FilterExpression> &filter,
+                                             const QString &indexFields) const
 {
-    checkBrowseMode();
-    std::shared_ptr<BoundFilter> bound = filter ? bindFilter(filter) : nullptr;
-    QList<const TField *> keys = resolveIndexFields(indexFields);
-    const int record = currentRecord();
-    QList<int> visible = visibleRecords(bound.get(), keys);
-    ModelReset reset(m_model);
-    m_d.visible = std::move(visible);
-    m_d.boundFilter = std::move(bound);
-    m_d.indexKeys = std::move(keys);
+    View view;
+    view.filter = filter ? bindFilter(filter) : nullptr;
+    view.keys = resolveIndexFields(indexFields);
+    view.visible = visibleRecords(view.filter.get(), view.keys);
+    return view;
+}
+
+void TClientDataSet::showView(View &&view, Reposition reposition, int record)
+{
+    m_d.visible = std::move(view.visible);
+    m_d.boundFilter = std::move(view.filter);
+    m_d.indexKeys = std::move(view.keys);
     if (reposition == Reposition::First) {
         setPosition(m_d.visible.isEmpty() ? -1 : 0, true, m_d.visible.isEmpty());
         return;
@@ -748,6 +749,16 @@ void TClientDataSet::rebuildView(const std::shared_ptr<const FilterExpression> &
     const qsizetype at = m_d.visible.indexOf(record);
     if (at >= 0)
         setPosition(int(at), m_d.bof && at == 0, m_d.eof && at == m_d.visible.size() - 1);
+}
+
+void TClientDataSet::rebuildView(const std::shared_ptr<const FilterExpression> &filter,
+                                 const QString &indexFields, Reposition reposition)
+{
+    checkBrowseMode();
+    const int record = currentRecord();
+    View view = viewFor(filter, indexFields);
+    ModelReset reset(m_model);
+    showView(std::move(view), reposition, record);
 }
 
 // ---- indexes

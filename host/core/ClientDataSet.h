@@ -151,9 +151,19 @@ private:
     void checkNotCalculating() const;
     void checkBrowseMode();
     void setPosition(int pos, bool bof, bool eof);
-    // The one path that changes the visible rows of an open dataset (filter or order); nothing
-    // changes when it raises.
+    // The visible rows of a filter and an order, and the one path that puts them in place (on
+    // load, filter and order changes); nothing changes when working them out raises.
+    struct View
+    {
+        std::shared_ptr<BoundFilter> filter;
+        QList<const TField *> keys;
+        QList<int> visible;
+    };
     enum class Reposition { First, KeepRecord };
+    View viewFor(const std::shared_ptr<const FilterExpression> &filter,
+                 const QString &indexFields) const;
+    void showView(View &&view, Reposition reposition, int record);
+    // On an open dataset: posts a pending edit, then shows the new view around a model reset.
     void rebuildView(const std::shared_ptr<const FilterExpression> &filter,
                      const QString &indexFields, Reposition reposition);
     [[noreturn]] void fail(const QString &message) const;
