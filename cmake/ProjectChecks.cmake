@@ -24,3 +24,38 @@ add_test(NAME cmake_helpers_strict
                  -P ${PROJECT_SOURCE_DIR}/cmake/tests/StrictHelpers.cmake)
 set_tests_properties(cmake_helpers_strict PROPERTIES TIMEOUT 60 LABELS "tree"
                      PASS_REGULAR_EXPRESSION "add_project_library: unknown arguments: SOURCE")
+
+# Every tracked C++ source is listed in a target: sources are listed by name, so a file that no
+# list names would be left out of the build (and its tests would never run) without this check.
+function(project_collect_sources dir out_var)
+    set(found "")
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(target_dir ${target} SOURCE_DIR)
+        foreach(source IN LISTS sources)
+            if(source MATCHES "^\\$<")
+                continue()
+            endif()
+            if(NOT IS_ABSOLUTE ${source})
+                set(source ${target_dir}/${source})
+            endif()
+            list(APPEND found ${source})
+        endforeach()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        project_collect_sources(${subdir} sub_found)
+        list(APPEND found ${sub_found})
+    endforeach()
+    set(${out_var} ${found} PARENT_SCOPE)
+endfunction()
+project_collect_sources(${PROJECT_SOURCE_DIR} project_sources)
+list(REMOVE_DUPLICATES project_sources)
+string(REPLACE ";" "\n" project_sources_text "${project_sources}")
+file(WRITE ${PROJECT_BINARY_DIR}/project_sources.txt "${project_sources_text}\n")
+add_test(NAME source_lists
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                 -DLISTED=${PROJECT_BINARY_DIR}/project_sources.txt
+                 -P ${PROJECT_SOURCE_DIR}/cmake/CheckSourceLists.cmake)
+set_tests_properties(source_lists PROPERTIES TIMEOUT 60 LABELS "tree")
