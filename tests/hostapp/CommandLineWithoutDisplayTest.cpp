@@ -1,3 +1,5 @@
+#include "TestLocations.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -27,7 +29,7 @@ QString binaryOf(const char *program)
 {
     if (QLatin1String(program) == QLatin1String("hostapp"))
         return QStringLiteral(HOSTAPP_BIN);
-    return qEnvironmentVariable("APPSERVER_BIN");
+    return TestLocations::appServerBinary();
 }
 
 TEST(CommandLineWithoutDisplay, HelpVersionAndBadOptionsAnswerWithoutAGraphicalSession)
