@@ -68,7 +68,7 @@ ShellOptionsResult parseShellOptions(const QStringList &arguments)
         result.message = parser.errorText();
         return result;
     }
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         result.status = ShellOptionsResult::Help;
         result.message = parser.helpText();
         return result;

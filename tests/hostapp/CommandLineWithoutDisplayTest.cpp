@@ -36,6 +36,7 @@ TEST(CommandLineWithoutDisplay, HelpVersionAndBadOptionsAnswerWithoutAGraphicalS
 {
     const ProgramCase cases[] = {
         {"hostapp", "--help", 0, "--server-host", nullptr},
+        {"hostapp", "--help-all", 0, "--server-host", nullptr},
         {"hostapp", "--version", 0, "hostapp 1.", nullptr},
         {"hostapp", "--no-such-option", 2, nullptr, "no-such-option"},
         {"appserver", "--help", 0, "--port", nullptr},
