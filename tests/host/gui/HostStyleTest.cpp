@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QStyleOptionGroupBox>
 
@@ -23,13 +24,17 @@ public:
     }
 };
 
-// How many pixels of the row differ from the box's background.
+// How many pixels of the row stand out from the box's background (a text drawn in the
+// background's own colour blends to within a step or two of it).
 int drawnIn(const QImage &image, int y, int fromX, int toX)
 {
-    const QRgb background = image.pixel(image.width() / 2, image.height() / 2);
+    const QColor background = image.pixelColor(image.width() / 2, image.height() / 2);
     int drawn = 0;
     for (int x = fromX; x < toX; ++x) {
-        if (image.pixel(x, y) != background)
+        const QColor pixel = image.pixelColor(x, y);
+        if (qAbs(pixel.red() - background.red()) + qAbs(pixel.green() - background.green())
+                + qAbs(pixel.blue() - background.blue())
+            > 12)
             ++drawn;
     }
     return drawn;
@@ -60,20 +65,16 @@ TEST_F(HostStyleTest, AGroupsCaptionSitsOnItsFrameLine)
     EXPECT_LE(contents.top(), 15) << "room for a row of items at 15, as the layouts put them";
     EXPECT_GE(contents.bottom(), 15 + 17 - 1);
 
-    // Drawn so: the frame line runs left and right of the caption, not through it.
+    // Drawn so: the frame line runs left and right of the caption, not under it (the caption's
+    // text is drawn in the background's colour here, so that only the line could show).
+    QPalette hidden = box->palette();
+    hidden.setColor(QPalette::WindowText, hidden.color(QPalette::Window));
+    box->setPalette(hidden);
     const QImage image = box->grab().toImage();
     const int line = frame.top();
     EXPECT_GT(drawnIn(image, line, caption.right() + 2, image.width() - 2),
               (image.width() - caption.right()) / 2);
-    // Under the caption no stretch of the line's colour as long as a third of the caption.
-    const QRgb lineColour = image.pixel(caption.right() + 10, line);
-    int run = 0;
-    int longest = 0;
-    for (int x = caption.left() + 2; x < caption.right() - 2; ++x) {
-        run = image.pixel(x, line) == lineColour ? run + 1 : 0;
-        longest = qMax(longest, run);
-    }
-    EXPECT_LT(longest, caption.width() / 3);
+    EXPECT_EQ(drawnIn(image, line, caption.left() + 1, caption.right() - 1), 0);
 }
 
 TEST_F(HostStyleTest, CheckableFlatAndUntitledBoxesKeepTheBaseLook)
