@@ -181,6 +181,41 @@ TEST_F(ReleaseFlowServer, ReleaseOutsideTheTargetThroughTheLogWithAnAuthorizatio
     EXPECT_FALSE(busyIndicatorActive());
 }
 
+// The server decides from its own data at the release, not from the check's packet: a cleared
+// menu whose target was lowered since the check needs an authorization that the plain release of
+// the cleared services does not bring. The refusal is the server's, shown as it says it, and
+// nothing is recorded.
+TEST_F(ReleaseFlowServer, AMenuThatLeftItsTargetSinceTheCheckIsRefusedByTheServer)
+{
+    const QDate first = month(5);
+    TfrmLiberaCardProd &screen = openWithChoice(first, false);
+    dialogs().answerPreview();
+    QStringList texts;
+    OpenReportProbe report([&](TfrmRelCardNLib &log) {
+        const DatabaseChange lowerTarget(
+            {QStringLiteral("UPDATE METACUSTO SET VRMETA = VRMETA / 1000 WHERE CDFILIAL = '0001' "
+                            "AND CDSERVFILI = '00001'")},
+            {QStringLiteral("UPDATE METACUSTO SET VRMETA = VRMETA * 1000 WHERE CDFILIAL = '0001' "
+                            "AND CDSERVFILI = '00001'")});
+        const qsizetype before = dialogs().shown().size();
+        dialogs().answerNo().answerOk();
+        log.btnLiberar->click();
+        for (const ShownDialog &shown : dialogs().shown().mid(before))
+            texts << shown.text;
+    });
+
+    screen.sbtConfirma->click();
+
+    ASSERT_EQ(report.reportsShown(), 1);
+    EXPECT_EQ(joined(texts),
+              joined({confCardResMet,
+                      QStringLiteral("A liberação de cardápios fora da meta ou com restrição "
+                                     "contratual precisa de autorização.")}));
+    EXPECT_TRUE(states(first).isEmpty());
+    EXPECT_TRUE(audit(first).isEmpty());
+    EXPECT_FALSE(busyIndicatorActive());
+}
+
 TEST_F(ReleaseFlowServer, ABlockByAnOperatorOutsideTheFirstGroupIsRefused)
 {
     const QDate first = month(3);
