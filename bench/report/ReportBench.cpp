@@ -42,7 +42,9 @@ void fillRows(TClientDataSet &rows, int count)
     for (const FieldLayout &field : servicoLayout())
         packet.addField(field.name, field.type, field.size);
     packet.reserveRows(count);
-    auto column = [&packet](const char *name) { return packet.fieldIndex(QLatin1String(name)); };
+    auto column = [&packet](const char *name) {
+        return packet.fieldIndex(QLatin1String(name));
+    };
     for (int i = 0; i < count; ++i) {
         const int r = packet.appendEmptyRow();
         const int branch = i / 50 + 1;
@@ -51,16 +53,22 @@ void fillRows(TClientDataSet &rows, int count)
         packet.setValue(r, column("IDASTERISCO"), cost > 10 ? QStringLiteral("*") : QString());
         packet.setValue(r, column("CDCENTRAL"), QStringLiteral("0001"));
         packet.setValue(r, column("NMCENTRAL"), QStringLiteral("Central Metropolitana"));
-        packet.setValue(r, column("CDFILIAL"), QStringLiteral("%1").arg(branch, 4, 10, QLatin1Char('0')));
-        packet.setValue(r, column("NMFILIAL"), QStringLiteral("Filial %1 - Unidade de produção").arg(branch));
+        packet.setValue(r, column("CDFILIAL"),
+                        QStringLiteral("%1").arg(branch, 4, 10, QLatin1Char('0')));
+        packet.setValue(r, column("NMFILIAL"),
+                        QStringLiteral("Filial %1 - Unidade de produção").arg(branch));
         packet.setValue(r, column("DTMES"), QDate(2026, 3, 1));
-        packet.setValue(r, column("CDSERVFILI"), QStringLiteral("%1").arg(i % 50 + 1, 5, 10, QLatin1Char('0')));
-        packet.setValue(r, column("NMSERVICO"), QStringLiteral("Serviço %1 - refeição do turno").arg(i));
+        packet.setValue(r, column("CDSERVFILI"),
+                        QStringLiteral("%1").arg(i % 50 + 1, 5, 10, QLatin1Char('0')));
+        packet.setValue(r, column("NMSERVICO"),
+                        QStringLiteral("Serviço %1 - refeição do turno").arg(i));
         packet.setValue(r, column("META"), 10.0);
         packet.setValue(r, column("CUSTO"), cost);
-        packet.setValue(r, column("IDRESTRICAO"), i % 7 == 0 ? QStringLiteral("S") : QStringLiteral("N"));
+        packet.setValue(r, column("IDRESTRICAO"),
+                        i % 7 == 0 ? QStringLiteral("S") : QStringLiteral("N"));
         packet.setValue(r, column("DTMESSTRING"), QStringLiteral("03/2026"));
-        packet.setValue(r, column("IDCARDLIBAGRE"), i % 3 == 0 ? QStringLiteral("N") : QStringLiteral("S"));
+        packet.setValue(r, column("IDCARDLIBAGRE"),
+                        i % 3 == 0 ? QStringLiteral("N") : QStringLiteral("S"));
         packet.setValue(r, column("DTREFECUSTMES"), QDate(2026, 2, 28));
         packet.setValue(r, column("DTAPROCARDFILI"), QDate(2026, 2, 15));
         packet.setValue(r, column("IDZERADO"), 0);
@@ -78,7 +86,9 @@ QString money(double value)
 // same fields, each formatted directly.
 void forEachLine(TClientDataSet &rows, const std::function<void(const QString &, bool)> &writeLine)
 {
-    const auto field = [&rows](const char *name) { return rows.FieldByName(QLatin1String(name)); };
+    const auto field = [&rows](const char *name) {
+        return rows.FieldByName(QLatin1String(name));
+    };
     const TField *central = field("CDCENTRAL");
     const TField *centralName = field("NMCENTRAL");
     const TField *branch = field("CDFILIAL");
@@ -99,17 +109,17 @@ void forEachLine(TClientDataSet &rows, const std::function<void(const QString &,
     for (int row = 0; row < rows.RecordCount(); ++row) {
         const QString branchCode = rows.valueAt(row, branch).toString();
         if (row == 0)
-            writeLine(QStringLiteral("Central: %1 - %2").arg(rows.valueAt(row, central).toString(),
-                                                        rows.valueAt(row, centralName).toString()),
-                 true);
+            writeLine(QStringLiteral("Central: %1 - %2")
+                          .arg(rows.valueAt(row, central).toString(),
+                               rows.valueAt(row, centralName).toString()),
+                      true);
         if (branchCode != lastBranch) {
             writeLine(QStringLiteral("Filial: %1 - %2")
-                     .arg(branchCode, rows.valueAt(row, branchName).toString()),
-                 true);
+                          .arg(branchCode, rows.valueAt(row, branchName).toString()),
+                      true);
             lastBranch = branchCode;
         }
-        const QString line =
-            rows.valueAt(row, month).toString() + QLatin1Char(' ')
+        const QString line = rows.valueAt(row, month).toString() + QLatin1Char(' ')
             + rows.valueAt(row, service).toString() + QLatin1Char(' ')
             + rows.valueAt(row, serviceName).toString() + QLatin1Char(' ')
             + money(rows.valueAt(row, target).toDouble()) + QLatin1Char(' ')
@@ -260,8 +270,8 @@ int main(int argc, char **argv)
     const QString engineText = scratch.filePath(QStringLiteral("engine.txt"));
     const QString floorText = scratch.filePath(QStringLiteral("floor.txt"));
 
-    std::printf("report rows to PDF and to text, %d runs per size (medians; ratio min/median/max)\n",
-                runs);
+    std::printf(
+        "report rows to PDF and to text, %d runs per size (medians; ratio min/median/max)\n", runs);
     std::printf("%-6s | %-8s | %10s | %10s | %-22s | %s\n", "output", "rows", "engine ms",
                 "floor ms", "ratio", "engine us/row");
     for (const int count : {1000, 2000, 5000, 10000}) {
@@ -273,8 +283,8 @@ int main(int argc, char **argv)
                 engine.saveAs(job);
             },
             [&] { barePdf(rows, floorPdf); });
-        std::printf("%-6s | %8d | %10.1f | %10.1f | %5.2f / %5.2f / %5.2f x | %.1f\n", "PDF",
-                    count, pdf.measured, pdf.floor, pdf.minRatio, pdf.medianRatio, pdf.maxRatio,
+        std::printf("%-6s | %8d | %10.1f | %10.1f | %5.2f / %5.2f / %5.2f x | %.1f\n", "PDF", count,
+                    pdf.measured, pdf.floor, pdf.minRatio, pdf.medianRatio, pdf.maxRatio,
                     pdf.measured * 1000 / count);
         const Figures text = compare(
             runs,
