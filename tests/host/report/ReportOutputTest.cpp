@@ -283,6 +283,17 @@ TEST_F(ReportOutputTest, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft)
     }
     EXPECT_FALSE(QFileInfo::exists(scratch("no-such-folder")));
 
+    // A printer that cannot print says where it was to print.
+    dialogs().clear();
+    dialogs().answerPrintToFile(blocked);
+    DialogAnswer ok;
+    ok.result = mrOk;
+    dialogs().expect(DialogKind::Error, ok);
+    EXPECT_THROW(engine.print(job()), EHostError);
+    ASSERT_EQ(dialogs().shown().size(), 2);
+    EXPECT_EQ(dialogs().shown().last().text,
+              QStringLiteral("Não foi possível imprimir o relatório em '%1'.").arg(blocked));
+
     // The next output works as before.
     dialogs().clear();
     EXPECT_FALSE(savedPdf(QStringLiteral("after.pdf")).isEmpty());

@@ -258,6 +258,17 @@ TEST_F(TfrmDadosGerRelTest, OutputsRenderTheDataSourceWithTheScreensCatalogue)
     EXPECT_EQ(lines.first(), QStringLiteral("Liberação de cardápio"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Operador: PLAN")));
 
+    // A file that cannot be written: its name in the message, and the screen goes on working.
+    dialogs().clear();
+    dialogs().answerSaveFile(scratch("missing-folder/form.pdf"));
+    dialogs().answerOk();
+    form->sbtSalvarComo->click();
+    ASSERT_EQ(dialogs().shown().size(), 2);
+    EXPECT_TRUE(dialogs().shown().last().text.contains(scratch("missing-folder/form.pdf")));
+    dialogs().answerSaveFile(scratch("form.pdf"));
+    form->sbtSalvarComo->click();
+    EXPECT_TRUE(pdfText(scratch("form.pdf")).contains(QStringLiteral("Almoço")));
+
     // A definition that is not there: the catalogue's text with the code and the folder.
     form->msgPadrao->Lines = {"Arq_Rel_Err|Sem '%s' em '%s'."};
     form->setReportCode(QStringLiteral("CDP00000"));
