@@ -20,7 +20,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QSaveFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -136,9 +136,11 @@ void forEachLine(TClientDataSet &rows, const std::function<void(const QString &,
     }
 }
 
+// Both floors write through QSaveFile, as the engine does: a saved file is whole or not there, and
+// the sync that this costs (a few milliseconds per file on a disk) falls on both sides.
 void barePdf(TClientDataSet &rows, const QString &path)
 {
-    QFile file(path);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
     QPdfWriter writer(&file);
@@ -172,16 +174,19 @@ void barePdf(TClientDataSet &rows, const QString &path)
     painter.drawText(QPointF(0, writer.height() - lineHeight / 2),
                      QStringLiteral("Página %1").arg(page));
     painter.end();
+    file.commit();
 }
 
 void bareText(TClientDataSet &rows, const QString &path)
 {
-    QFile file(path);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     forEachLine(rows, [&](const QString &line, bool) { out << line << '\n'; });
+    out.flush();
+    file.commit();
 }
 
 double millisecondsOf(const std::function<void()> &work)
