@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogLayer.h"
 #include "dialogs/ModalResult.h"
+#include "dialogs/UnscriptedDialogError.h"
 #include "errors/HostError.h"
 #include "report/ReportEngine.h"
 
@@ -338,6 +339,30 @@ TEST_F(ReportOutputTest, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft)
     // The next output works as before.
     dialogs().clear();
     EXPECT_FALSE(savedPdf(QStringLiteral("after.pdf")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportOutputTest, AScriptedPrintOrPreviewThatWouldReachAPrinterFailsTheTest)
+{
+    loadRows(sampleRows());
+    // A driver of this test's own, whose failures are read here instead of failing the test.
+    ScriptedDialogDriver strict;
+    QStringList failures;
+    strict.setFailureHandler([&failures](const QString &message) { failures << message; });
+
+    strict.answerOk(); // accepted, but names no file to print to
+    EXPECT_THROW(engine.print(job()), UnscriptedDialogError);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Print ")));
+    EXPECT_TRUE(failures.first().contains(QStringLiteral("without a PDF file")));
+
+    // And a preview nobody scripted fails at once.
+    EXPECT_THROW(engine.preview(job()), UnscriptedDialogError);
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(failures.last().startsWith(QStringLiteral("Unscripted dialog: Preview")));
 }
 
 } // namespace
