@@ -1,7 +1,10 @@
 #include "report/ReportPainter.h"
 
+#include "report/ReportGlyphLine.h"
+
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -164,19 +167,40 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device) const
     }
 
     const QFontMetricsF plain(metrics.font, &device);
+    ReportGlyphLine line(metrics.font, device);
     const QFontMetricsF boldMetrics(metrics.bold, &device);
 
+    // Measuring shapes the text as drawing does, so it is done only where it matters: a left
+    // aligned text that cannot overflow is drawn unmeasured, and the values that repeat down a
+    // column (codes, amounts, dates, marks) are measured once.
+    QHash<QString, double> plainAdvances;
+    const double widestGlyph = plain.maxWidth();
+    auto advanceOf = [&](const QString &text, const QFontMetricsF &fm) {
+        if (&fm != &plain)
+            return fm.horizontalAdvance(text);
+        auto known = plainAdvances.constFind(text);
+        if (known != plainAdvances.constEnd())
+            return known.value();
+        const double advance = fm.horizontalAdvance(text);
+        if (plainAdvances.size() < 4096)
+            plainAdvances.insert(text, advance);
+        return advance;
+    };
     auto drawCell = [&](const QString &text, int column, double baseline, const QFontMetricsF &fm) {
         if (text.isEmpty())
             return;
         const double room = columnW.at(column) - 2 * metrics.padding;
+        const Qt::Alignment alignment = m_definition.columns.at(column).alignment;
+        if ((alignment & Qt::AlignLeft) && &fm == &plain && text.size() * widestGlyph <= room) {
+            painter.drawText(QPointF(columnX.at(column) + metrics.padding, baseline), text);
+            return;
+        }
         QString shown = text;
-        double advance = fm.horizontalAdvance(shown);
+        double advance = advanceOf(shown, fm);
         if (advance > room) {
             shown = fm.elidedText(text, Qt::ElideRight, room);
             advance = fm.horizontalAdvance(shown);
         }
-        const Qt::Alignment alignment = m_definition.columns.at(column).alignment;
         double at = columnX.at(column) + metrics.padding;
         if (alignment & Qt::AlignRight)
             at = columnX.at(column) + columnW.at(column) - metrics.padding - advance;
@@ -253,8 +277,13 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device) const
                 break;
             case ItemKind::Detail: {
                 const QStringList &cells = m_table.cells.at(item.index);
-                for (int c = 0; c < cells.size(); ++c)
-                    drawCell(cells.at(c), c, baseline, plain);
+                for (int c = 0; c < cells.size(); ++c) {
+                    if (!line.addCell(cells.at(c), columnX.at(c) + metrics.padding,
+                                      columnW.at(c) - 2 * metrics.padding,
+                                      m_definition.columns.at(c).alignment))
+                        drawCell(cells.at(c), c, baseline, plain);
+                }
+                line.draw(painter, baseline);
                 break;
             }
             case ItemKind::Gap:
