@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 bool isMessageKind(DialogKind kind)
@@ -126,6 +128,12 @@ void ScriptedDialogDriver::applyPrintAnswer(const DialogRequest &request,
     }
     request.printer->setOutputFormat(QPrinter::PdfFormat);
     request.printer->setOutputFileName(file);
+    const int fromPage = answer.extra.value(QStringLiteral("fromPage")).toInt();
+    const int toPage = answer.extra.value(QStringLiteral("toPage")).toInt();
+    if (fromPage > 0) {
+        request.printer->setPrintRange(QPrinter::PageRange);
+        request.printer->setFromTo(fromPage, std::max(fromPage, toPage));
+    }
 }
 
 void ScriptedDialogDriver::runPreview(const DialogRequest &request, const DialogAnswer &answer)

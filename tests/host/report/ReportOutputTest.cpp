@@ -269,6 +269,24 @@ TEST_F(ReportOutputTest, PrintGoesThroughThePrintDialogToThePrinter)
     EXPECT_EQ(dialogs().shown().size(), 2);
 }
 
+TEST_F(ReportOutputTest, PrintKeepsToThePagesChosen)
+{
+    loadRows(manyRows(180));
+    DialogAnswer range;
+    range.result = mrOk;
+    range.extra = {{"outputFileName", scratch("range.pdf")}, {"fromPage", 2}, {"toPage", 3}};
+    dialogs().expect(DialogKind::Print, range);
+    engine.print(job());
+    const QStringList pages =
+        pdfText(scratch("range.pdf")).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2);
+    const QString total = linesWith(pages.at(0), QStringLiteral("Página 2 de"))
+                              .value(0)
+                              .section(QLatin1Char(' '), -1);
+    EXPECT_GT(total.toInt(), 3);
+    EXPECT_FALSE(linesWith(pages.at(1), QStringLiteral("Página 3 de %1").arg(total)).isEmpty());
+}
+
 TEST_F(ReportOutputTest, PreviewCanPrintFromItsWindow)
 {
     loadRows(sampleRows());
