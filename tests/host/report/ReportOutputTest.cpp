@@ -377,9 +377,17 @@ TEST_F(ReportOutputTest, AScriptedPrintOrPreviewThatWouldReachAPrinterFailsTheTe
     EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Print ")));
     EXPECT_TRUE(failures.first().contains(QStringLiteral("without a PDF file")));
 
+    // A file type the save dialog does not offer.
+    strict.answerSaveFile(scratch("x.ods"), QStringLiteral("Planilha (*.ods)"));
+    EXPECT_THROW(engine.saveAs(job()), UnscriptedDialogError);
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(failures.last().contains(QStringLiteral("the script chooses Planilha (*.ods)")))
+        << failures.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(scratch("x.ods")));
+
     // And a preview nobody scripted fails at once.
     EXPECT_THROW(engine.preview(job()), UnscriptedDialogError);
-    ASSERT_EQ(failures.size(), 2);
+    ASSERT_EQ(failures.size(), 3);
     EXPECT_TRUE(failures.last().startsWith(QStringLiteral("Unscripted dialog: Preview")));
 }
 
