@@ -18,6 +18,11 @@ constexpr ValueOption valueOptions[] = {
     {"server-port", "PORT", "Porta do servidor de aplicação (1 a 65535)."},
     {"db-driver", "DRIVER", "Driver do banco local (QSQLITE ou QPSQL)."},
     {"db-path", "FILE", "Arquivo do banco local (SQLite)."},
+    {"db-host", "HOST", "Servidor do banco (PostgreSQL)."},
+    {"db-port", "PORT", "Porta do banco (PostgreSQL; 1 a 65535)."},
+    {"db-name", "NAME", "Nome do banco (PostgreSQL)."},
+    {"db-user", "USER",
+     "Usuário do banco (PostgreSQL); a senha vem de PGPASSWORD ou do arquivo .pgpass."},
     {"branch", "CODE", "Código da filial de login."},
     {"branch-name", "NAME", "Nome da filial de login."},
     {"branch-mode", "MODE", "Modo da filial: central ou branch."},
@@ -87,6 +92,19 @@ ShellOptionsResult parseShellOptions(const QStringList &arguments)
     }
     options.dbDriver = valueOf(parser, "db-driver");
     options.dbPath = valueOf(parser, "db-path");
+    options.dbHost = valueOf(parser, "db-host");
+    options.dbName = valueOf(parser, "db-name");
+    options.dbUser = valueOf(parser, "db-user");
+    if (const auto port = valueOf(parser, "db-port")) {
+        bool ok = false;
+        const int value = port->toInt(&ok);
+        if (!ok || value < 1 || value > 65535) {
+            result.status = ShellOptionsResult::Error;
+            result.message = QStringLiteral("Porta inválida em --db-port: \"%1\"").arg(*port);
+            return result;
+        }
+        options.dbPort = value;
+    }
     options.branchCode = valueOf(parser, "branch");
     options.branchName = valueOf(parser, "branch-name");
     options.branchMode = valueOf(parser, "branch-mode");
