@@ -26,6 +26,8 @@ const char usage[] =
     "  appserver operator enable CODE\n"
     "  appserver group add CODE --name NAME\n"
     "  appserver group member GROUP OPERATOR\n"
+    "  appserver group guard CODE GROUP   (LRCD: the first group may block; LCMR)\n"
+    "  appserver group authorize GROUP    (its members may grant releases outside the target)\n"
     "  appserver branch-right add OPERATOR BRANCH\n"
     "  appserver branch import FILE     (lines CDFILIAL;NMFILIAL;IDFILCENTPME;CDFILCENTPME)\n"
     "Passwords are asked on the terminal (twice, not shown) or read from the first line of\n"
@@ -171,6 +173,19 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment)
              Administration::addMember(database, w[2], w[3]);
              return QStringLiteral("operator %1 added to group %2")
                  .arg(w[3].trimmed().toUpper(), w[2].trimmed().toUpper());
+         }},
+        {{QStringLiteral("group"), QStringLiteral("guard")},
+         2,
+         [&](const QSqlDatabase &database) {
+             Administration::addGuard(database, w[2], w[3]);
+             return QStringLiteral("group %1 guards %2")
+                 .arg(w[3].trimmed().toUpper(), w[2].trimmed().toUpper());
+         }},
+        {{QStringLiteral("group"), QStringLiteral("authorize")},
+         1,
+         [&](const QSqlDatabase &database) {
+             Administration::addGrantingGroup(database, w[2]);
+             return QStringLiteral("group %1 may authorize").arg(w[2].trimmed().toUpper());
          }},
         {{QStringLiteral("branch-right"), QStringLiteral("add")},
          2,

@@ -45,6 +45,12 @@ bool exists(const QSqlDatabase &database, const QString &sql, const QVariantList
     return query.next();
 }
 
+void requireGroup(const QSqlDatabase &database, const QString &group)
+{
+    if (!exists(database, QStringLiteral("SELECT 1 FROM GRUPOPER WHERE CDGRUPOPER = ?"), {group}))
+        throw Administration::Refusal(QStringLiteral("Grupo não cadastrado: %1.").arg(group));
+}
+
 void requireOperator(const QSqlDatabase &database, const QString &code)
 {
     if (!exists(database, QStringLiteral("SELECT 1 FROM OPERADOR WHERE CDOPERADOR = ?"), {code}))
@@ -130,9 +136,7 @@ void addMember(const QSqlDatabase &database, const QString &group, const QString
     const QString groupCode = checkedCode(group, 2, QStringLiteral("Código de grupo"));
     const QString member = checkedCode(operatorCode, 12, QStringLiteral("Código de operador"));
     WriteTransaction transaction(database, SqlDialect::forDatabase(database));
-    if (!exists(database, QStringLiteral("SELECT 1 FROM GRUPOPER WHERE CDGRUPOPER = ?"),
-                {groupCode}))
-        throw Refusal(QStringLiteral("Grupo não cadastrado: %1.").arg(groupCode));
+    requireGroup(database, groupCode);
     requireOperator(database, member);
     if (exists(database,
                QStringLiteral("SELECT 1 FROM OPERGRUPOP WHERE CDGRUPOPER = ? AND CDOPERADOR = ?"),
@@ -142,6 +146,42 @@ void addMember(const QSqlDatabase &database, const QString &group, const QString
     runQuery(database,
              QStringLiteral("INSERT INTO OPERGRUPOP (CDGRUPOPER, CDOPERADOR) VALUES (?, ?)"),
              {groupCode, member}, QStringLiteral("gravação do membro do grupo"));
+    transaction.commit();
+}
+
+void addGuard(const QSqlDatabase &database, const QString &code, const QString &group)
+{
+    const QString authorization = checkedCode(code, 10, QStringLiteral("Código de autorização"));
+    const QString groupCode = checkedCode(group, 2, QStringLiteral("Código de grupo"));
+    WriteTransaction transaction(database, SqlDialect::forDatabase(database));
+    requireGroup(database, groupCode);
+    if (exists(database,
+               QStringLiteral("SELECT 1 FROM AUTORIZGRUPO WHERE CDAUTORIZ = ? AND CDGRUPOPER = ?"),
+               {authorization, groupCode}))
+        throw Refusal(QStringLiteral("O grupo %1 já guarda %2.").arg(groupCode, authorization));
+    runQuery(
+        database,
+        QStringLiteral("INSERT INTO AUTORIZGRUPO (CDAUTORIZ, CDGRUPOPER, NRORDEM) SELECT ?, ?, "
+                       "COALESCE(MAX(NRORDEM), 0) + 1 FROM AUTORIZGRUPO WHERE CDAUTORIZ = ?"),
+        {authorization, groupCode, authorization},
+        QStringLiteral("gravação do grupo da autorização"));
+    transaction.commit();
+}
+
+void addGrantingGroup(const QSqlDatabase &database, const QString &group)
+{
+    const QString groupCode = checkedCode(group, 2, QStringLiteral("Código de grupo"));
+    WriteTransaction transaction(database, SqlDialect::forDatabase(database));
+    requireGroup(database, groupCode);
+    if (exists(database,
+               QStringLiteral("SELECT 1 FROM TIPOAUTORIZ WHERE NRTIPOAUTORIZ = 9 AND "
+                              "CDTIPOAUTORIZ = 'LIBERACAO_CARDAPIO' AND CDGRUPOPER = ?"),
+               {groupCode}))
+        throw Refusal(QStringLiteral("O grupo %1 já pode autorizar.").arg(groupCode));
+    runQuery(database,
+             QStringLiteral("INSERT INTO TIPOAUTORIZ (NRTIPOAUTORIZ, CDTIPOAUTORIZ, CDGRUPOPER) "
+                            "VALUES (9, 'LIBERACAO_CARDAPIO', ?)"),
+             {groupCode}, QStringLiteral("gravação do grupo que autoriza"));
     transaction.commit();
 }
 

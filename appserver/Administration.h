@@ -33,6 +33,11 @@ void setPassword(const QSqlDatabase &database, const QString &code, const QStrin
 void setActive(const QSqlDatabase &database, const QString &code, bool active);
 void addGroup(const QSqlDatabase &database, const QString &code, const QString &name);
 void addMember(const QSqlDatabase &database, const QString &group, const QString &operatorCode);
+// Appends the group to those guarding an authorization code ("LRCD": the first may block;
+// "LCMR"), after the ones already there.
+void addGuard(const QSqlDatabase &database, const QString &code, const QString &group);
+// Lets the group's members grant the release of menus outside their target (kind 9).
+void addGrantingGroup(const QSqlDatabase &database, const QString &group);
 void addBranchRight(const QSqlDatabase &database, const QString &operatorCode,
                     const QString &branch);
 

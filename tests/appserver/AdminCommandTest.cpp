@@ -79,7 +79,9 @@ protected:
               "SELECT CDGRUPOPER, NMGRUPOPER FROM GRUPOPER ORDER BY 1",
               "SELECT CDGRUPOPER, CDOPERADOR FROM OPERGRUPOP ORDER BY 1, 2",
               "SELECT CDOPERADOR, CDFILIAL FROM OPERFILIAL ORDER BY 1, 2",
-              "SELECT CDFILIAL, NMFILIAL, IDFILCENTPME, CDFILCENTPME FROM FILIAL ORDER BY 1"}) {
+              "SELECT CDFILIAL, NMFILIAL, IDFILCENTPME, CDFILCENTPME FROM FILIAL ORDER BY 1",
+              "SELECT CDAUTORIZ, CDGRUPOPER, NRORDEM FROM AUTORIZGRUPO ORDER BY 1, 2",
+              "SELECT CDTIPOAUTORIZ, CDGRUPOPER FROM TIPOAUTORIZ ORDER BY 1, 2"}) {
             for (const QVariantList &row : database().rows(QLatin1String(sql))) {
                 QStringList cells;
                 for (const QVariant &cell : row)
@@ -141,6 +143,32 @@ TEST_F(AdminCommandTest, theFirstAdministratorIsCreatedWithCommandsAndLogsIn)
     const HttpAnswer services =
         client().release(token, QStringLiteral("getPesqServ"), {text("T"), text("0100")});
     EXPECT_EQ(resultCode(services), 0) << describe(services).toStdString();
+
+    // Who may block and who may authorize.
+    expectDone(run({QStringLiteral("group"), QStringLiteral("add"), QStringLiteral("03"),
+                    QStringLiteral("--name"), QStringLiteral("SUPERVISÃO")}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("guard"), QStringLiteral("LRCD"),
+                    QStringLiteral("03")}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("guard"), QStringLiteral("lrcd"),
+                    QStringLiteral("01")}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("authorize"), QStringLiteral("01")}));
+    const DataPacket guards =
+        payloadPacket(client().release(token, QStringLiteral("getAutorizacao"), {text("LRCD")}));
+    ASSERT_EQ(guards.rowCount(), 2);
+    EXPECT_EQ(cellText(guards, 0, QStringLiteral("CDGRUPOPER")), QStringLiteral("03"));
+    EXPECT_EQ(cellText(guards, 1, QStringLiteral("CDGRUPOPER")), QStringLiteral("01"));
+    EXPECT_EQ(client()
+                  .authorize(token, QStringLiteral("CHEFE"), QStringLiteral("first-admin-Pass"))
+                  .status,
+              200);
+    // CHEFE is in the second group only: a block is refused before any menu is looked at.
+    database().exec(
+        QStringLiteral("INSERT INTO TIPOCUSTO (NRTIPOCUSTO, NMTIPOCUSTO) VALUES (1, 'CUSTO')"));
+    const HttpAnswer block =
+        client().release(token, QStringLiteral("Verif_RestricaoCusto"),
+                         {text("T"), text("T"), date(thisMonth()), date(lastDay(thisMonth())),
+                          text("N"), text("CHEFE"), integer(1), text("0100")});
+    EXPECT_EQ(resultCode(block), 2) << describe(block).toStdString();
 
     // A new password replaces the old one.
     const QString newPassword = file(QStringLiteral("new-password"), "second-admin-Pass");
@@ -207,6 +235,9 @@ TEST_F(AdminCommandTest, badInputIsRefusedClearlyAndWritesNothing)
         {{"group", "add", "01", "--name", "OUTRO"}, {}, 1, "já cadastrado"},
         {{"group", "member", "09", "CHEFE"}, {}, 1, "Grupo não cadastrado"},
         {{"group", "member", "01", "NINGUEM"}, {}, 1, "Operador não cadastrado"},
+        {{"group", "guard", "LRCD", "09"}, {}, 1, "Grupo não cadastrado"},
+        {{"group", "guard", "LR-CD", "01"}, {}, 1, "autorização inválido"},
+        {{"group", "authorize", "09"}, {}, 1, "Grupo não cadastrado"},
         {{"branch-right", "add", "CHEFE", "9999"}, {}, 1, "Filial não cadastrada"},
         {{"branch-right", "add", "NINGUEM", "0001"}, {}, 1, "Operador não cadastrado"},
         {{"branch", "import", file(QStringLiteral("b1"), "0002;NOVA;N;0100\n0003;X;N\n")},
