@@ -61,7 +61,10 @@ TEST_F(StoredTextTest, aStoredTextLongerThanItsFieldIsCutAndTheCallAnswers)
          {std::pair {"FILIAL", "NMFILIAL"}, std::pair {"SERVFILI", "NMSERVICO"},
           std::pair {"TIPOCUSTO", "NMTIPOCUSTO"}, std::pair {"SERVFILI", "CDSERVFILI"},
           std::pair {"CARDAPIO", "CDSERVFILI"}, std::pair {"ITEMCARDAPIO", "CDSERVFILI"},
-          std::pair {"METACUSTO", "CDSERVFILI"}, std::pair {"AUTORIZGRUPO", "CDGRUPOPER"}})
+          std::pair {"METACUSTO", "CDSERVFILI"}, std::pair {"AUTORIZGRUPO", "CDGRUPOPER"},
+          std::pair {"FILIAL", "CDFILIAL"}, std::pair {"SERVFILI", "CDFILIAL"},
+          std::pair {"CARDAPIO", "CDFILIAL"}, std::pair {"ITEMCARDAPIO", "CDFILIAL"},
+          std::pair {"METACUSTO", "CDFILIAL"}})
         database().allowLongTexts(QLatin1String(table), QLatin1String(column));
     database().exec(QStringLiteral("UPDATE FILIAL SET NMFILIAL = ? WHERE CDFILIAL = '0001'"),
                     {branchName});
@@ -87,6 +90,28 @@ TEST_F(StoredTextTest, aStoredTextLongerThanItsFieldIsCutAndTheCallAnswers)
     database().exec(QStringLiteral("INSERT INTO METACUSTO (CDFILIAL, CDSERVFILI, NRTIPOCUSTO, "
                                    "VRMETA) VALUES ('0001', ?, 1, 1000)"),
                     {longService});
+    // A branch of the central whose code is too long, with a cleared menu.
+    const QString longBranch = QStringLiteral("00019");
+    database().exec(QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, IDFILCENTPME, "
+                                   "CDFILCENTPME) VALUES (?, 'LONGA', 'N', '0100')"),
+                    {longBranch});
+    database().exec(QStringLiteral("INSERT INTO SERVFILI (CDFILIAL, CDSERVFILI, NMSERVICO) VALUES "
+                                   "(?, '00001', 'DESJEJUM')"),
+                    {longBranch});
+    database().exec(
+        QStringLiteral("INSERT INTO CARDAPIO (CDFILIAL, CDSERVFILI, DTCARDAPIO) SELECT "
+                       "?, CDSERVFILI, DTCARDAPIO FROM CARDAPIO WHERE CDFILIAL = '0001' "
+                       "AND CDSERVFILI = '00001'"),
+        {longBranch});
+    database().exec(
+        QStringLiteral("INSERT INTO ITEMCARDAPIO (CDFILIAL, DTCARDAPIO, CDSERVFILI, "
+                       "CDITEM, QTITEM) SELECT ?, DTCARDAPIO, CDSERVFILI, CDITEM, QTITEM "
+                       "FROM ITEMCARDAPIO WHERE CDFILIAL = '0001' AND CDSERVFILI = "
+                       "'00001'"),
+        {longBranch});
+    database().exec(QStringLiteral("INSERT INTO METACUSTO (CDFILIAL, CDSERVFILI, NRTIPOCUSTO, "
+                                   "VRMETA) VALUES (?, '00001', 1, 1000)"),
+                    {longBranch});
     database().exec(QStringLiteral("INSERT INTO AUTORIZGRUPO (CDAUTORIZ, CDGRUPOPER, NRORDEM) "
                                    "VALUES ('LRCD', '011', 0)"));
 
@@ -151,6 +176,33 @@ TEST_F(StoredTextTest, aStoredTextLongerThanItsFieldIsCutAndTheCallAnswers)
         {"cleared-service row: service code", releaseObject, QStringLiteral("Verif_RestricaoCusto"),
          report, 1, longKey, QStringLiteral("CDSERVFILI"), std::nullopt,
          QStringLiteral("SERVFILI 0001/") + longService},
+        {"service row: branch code",
+         releaseObject,
+         QStringLiteral("getPesqServ"),
+         {text("T"), text("0100")},
+         -1,
+         {{QStringLiteral("CDFILIAL"), longBranch}},
+         QStringLiteral("CDFILIAL"),
+         std::nullopt,
+         QStringLiteral("FILIAL ") + longBranch},
+        {"report row: branch code",
+         releaseObject,
+         QStringLiteral("Exec_Relatorio"),
+         report,
+         -1,
+         {{QStringLiteral("CDFILIAL"), longBranch}},
+         QStringLiteral("CDFILIAL"),
+         std::nullopt,
+         QStringLiteral("FILIAL ") + longBranch},
+        {"cleared-service row: branch code",
+         releaseObject,
+         QStringLiteral("Verif_RestricaoCusto"),
+         report,
+         1,
+         {{QStringLiteral("CDFILIAL"), longBranch}},
+         QStringLiteral("CDFILIAL"),
+         std::nullopt,
+         QStringLiteral("FILIAL ") + longBranch},
         {"operator-group row: group code",
          releaseObject,
          QStringLiteral("getAutorizacao"),
