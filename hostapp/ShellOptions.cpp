@@ -80,31 +80,28 @@ ShellOptionsResult parseShellOptions(const QStringList &arguments)
     ShellOptions &options = result.options;
     options.configFile = parser.value(QStringLiteral("config"));
     options.serverHost = valueOf(parser, "server-host");
-    if (const auto port = valueOf(parser, "server-port")) {
+    const auto portOf = [&](const char *name, std::optional<int> &port) {
+        const auto text = valueOf(parser, name);
+        if (!text)
+            return true;
         bool ok = false;
-        const int value = port->toInt(&ok);
+        const int value = text->toInt(&ok);
         if (!ok || value < 1 || value > 65535) {
             result.status = ShellOptionsResult::Error;
-            result.message = QStringLiteral("Porta inválida em --server-port: \"%1\"").arg(*port);
-            return result;
+            result.message =
+                QStringLiteral("Porta inválida em --%1: \"%2\"").arg(QLatin1String(name), *text);
+            return false;
         }
-        options.serverPort = value;
-    }
+        port = value;
+        return true;
+    };
+    if (!portOf("server-port", options.serverPort) || !portOf("db-port", options.dbPort))
+        return result;
     options.dbDriver = valueOf(parser, "db-driver");
     options.dbPath = valueOf(parser, "db-path");
     options.dbHost = valueOf(parser, "db-host");
     options.dbName = valueOf(parser, "db-name");
     options.dbUser = valueOf(parser, "db-user");
-    if (const auto port = valueOf(parser, "db-port")) {
-        bool ok = false;
-        const int value = port->toInt(&ok);
-        if (!ok || value < 1 || value > 65535) {
-            result.status = ShellOptionsResult::Error;
-            result.message = QStringLiteral("Porta inválida em --db-port: \"%1\"").arg(*port);
-            return result;
-        }
-        options.dbPort = value;
-    }
     options.branchCode = valueOf(parser, "branch");
     options.branchName = valueOf(parser, "branch-name");
     options.branchMode = valueOf(parser, "branch-mode");
