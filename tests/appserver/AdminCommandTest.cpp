@@ -4,6 +4,7 @@
 
 #include "ServerTestFixture.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -269,4 +270,63 @@ TEST_F(AdminCommandTest, badInputIsRefusedClearlyAndWritesNothing)
         EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
         EXPECT_EQ(administrationState(), before);
     }
+}
+
+TEST_F(AdminCommandTest, thePasswordIsAskedOnTheTerminalWithoutEcho)
+{
+    // script(1) gives the command a terminal; what the terminal shows comes back on its output.
+    const auto quoted = [](const QString &argument) {
+        return QLatin1Char('\'')
+            + QString(argument).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
+            + QLatin1Char('\'');
+    };
+    const auto onTerminal = [&](const QString &code, const QString &first, const QString &second) {
+        QStringList words = {AppServerProcess::serverBinary(), QStringLiteral("operator"),
+                             QStringLiteral("add"), code};
+        words += databaseArguments();
+        QStringList command;
+        for (const QString &word : words)
+            command << quoted(word);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (server().postgres())
+            environment.insert(QStringLiteral("PGPASSWORD"), server().postgres()->password());
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(
+            QStringLiteral("script"),
+            {QStringLiteral("-qec"), command.join(QLatin1Char(' ')), QStringLiteral("/dev/null")});
+        QByteArray shown;
+        const auto waitFor = [&](const QByteArray &text) {
+            QDeadlineTimer deadline(30000);
+            while (!shown.contains(text) && !deadline.hasExpired()
+                   && process.state() != QProcess::NotRunning) {
+                process.waitForReadyRead(100);
+                shown += process.readAll();
+            }
+            return shown.contains(text);
+        };
+        EXPECT_TRUE(waitFor("Senha de")) << shown.toStdString();
+        process.write(first.toUtf8() + "\n");
+        EXPECT_TRUE(waitFor("Repita")) << shown.toStdString();
+        process.write(second.toUtf8() + "\n");
+        process.waitForFinished(30000);
+        shown += process.readAll();
+        return QString::fromUtf8(shown);
+    };
+
+    const QString typed = QStringLiteral("typed-on-tty-1");
+    const QString shown = onTerminal(QStringLiteral("TTY"), typed, typed);
+    EXPECT_TRUE(shown.contains(QStringLiteral("operator TTY added"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(typed)) << "the password was echoed";
+    EXPECT_FALSE(client().login(QStringLiteral("TTY"), typed).isEmpty());
+
+    const QString mismatch =
+        onTerminal(QStringLiteral("OUTRO"), typed, QStringLiteral("another-one-2"));
+    EXPECT_TRUE(mismatch.contains(QStringLiteral("não conferem"))) << mismatch.toStdString();
+    EXPECT_EQ(database()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM OPERADOR WHERE CDOPERADOR = "
+                                         "'OUTRO'"))
+                  .toInt(),
+              0);
 }
