@@ -135,10 +135,13 @@ TEST(PostgresOperationsTest, instancesStartingTogetherOnAFreshDatabaseAllMigrate
             EXPECT_TRUE(process->waitForFinished(30000));
             EXPECT_EQ(process->exitCode(), 0) << output.toStdString();
         }
+        // Every migration applied, in one unbroken run from the first.
         EXPECT_EQ(scalar(*instance, database,
-                         QStringLiteral("SELECT COUNT(*) FROM SCHEMAVERSAO WHERE NRVERSAO = 1"))
-                      .toInt(),
-                  1);
+                         QStringLiteral("SELECT CASE WHEN COUNT(*) > 1 AND MIN(NRVERSAO) = 1 AND "
+                                        "MAX(NRVERSAO) = COUNT(*) THEN 'complete' ELSE 'gaps' END "
+                                        "FROM SCHEMAVERSAO"))
+                      .toString(),
+                  QStringLiteral("complete"));
         instance->dropDatabase(database);
     }
 }
