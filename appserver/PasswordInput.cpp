@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -23,21 +24,34 @@ QString firstLine(const QByteArray &bytes)
     return text;
 }
 
+termios g_saved {};
+
+// Ctrl-C at the prompt must not leave the terminal without echo.
+void restoreAndDie(int signal)
+{
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 QString readHidden(int fd, const QString &prompt)
 {
     std::fputs(prompt.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-    termios saved {};
-    tcgetattr(fd, &saved);
-    termios hidden = saved;
+    tcgetattr(fd, &g_saved);
+    termios hidden = g_saved;
     hidden.c_lflag &= tcflag_t(~ECHO);
     hidden.c_lflag |= ECHONL;
+    const auto oldInt = std::signal(SIGINT, restoreAndDie);
+    const auto oldTerm = std::signal(SIGTERM, restoreAndDie);
     tcsetattr(fd, TCSAFLUSH, &hidden);
     std::string line;
     char c = 0;
     while (::read(fd, &c, 1) == 1 && c != '\n')
         line.push_back(c);
-    tcsetattr(fd, TCSAFLUSH, &saved);
+    tcsetattr(fd, TCSAFLUSH, &g_saved);
+    std::signal(SIGINT, oldInt);
+    std::signal(SIGTERM, oldTerm);
     return firstLine(QByteArray::fromStdString(line));
 }
 
