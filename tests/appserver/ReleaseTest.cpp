@@ -475,9 +475,11 @@ TEST_F(ReleaseTest, restartsOnTheSameDatabaseKeepingItsData)
     const Check checked = check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
     ASSERT_EQ(resultCode(release(token, checked.cleared, QStringLiteral("ADMIN"))), 0);
     const QString before = database().releaseState();
+    const auto versions = database().count(QStringLiteral("SCHEMAVERSAO"));
+    ASSERT_GE(versions, 1);
     ASSERT_EQ(server().stop(), 0);
     ASSERT_TRUE(server().restart()) << server().errorString().toStdString();
-    EXPECT_EQ(database().count(QStringLiteral("SCHEMAVERSAO")), 1);
+    EXPECT_EQ(database().count(QStringLiteral("SCHEMAVERSAO")), versions);
     EXPECT_EQ(database().releaseState(), before);
     // Sessions live in the database: the old token still works.
     ServerClient fresh(server());
