@@ -5,6 +5,28 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// Rows per statement: few statements, and well under every driver's limit of parameters.
+constexpr size_t recordChunk = 50;
+
+QString rowsOfPlaceholders(int rows, int columns)
+{
+    QStringList row;
+    for (int column = 0; column < columns; ++column)
+        row << QStringLiteral("?");
+    const QString one = QLatin1Char('(') + row.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList all;
+    for (int i = 0; i < rows; ++i)
+        all << one;
+    return all.join(QStringLiteral(", "));
+}
+
+} // namespace
 
 namespace ReleaseRecorder {
 
@@ -50,70 +72,66 @@ int record(const CallContext &context, const std::vector<MonthMenu> &menus, QDat
     const QDateTime now = QDateTime::currentDateTime();
     const QVariant today = SqlDialect::dateParam(now.date());
     const QVariant monthParam = SqlDialect::dateParam(month);
-    const QString upsert = QStringLiteral(
-        "INSERT INTO LIBCARDMES (CDFILIAL, CDSERVFILI, DTMES, IDCARDLIBAGRE, VRCUSTOLIB,"
-        " NRTIPOCUSTO, DTREFECUSTMES, DTAPROCARDFILI, CDOPERADOR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-        "?)"
-        " ON CONFLICT (CDFILIAL, CDSERVFILI, DTMES) DO UPDATE SET"
-        " IDCARDLIBAGRE = excluded.IDCARDLIBAGRE, VRCUSTOLIB = excluded.VRCUSTOLIB,"
-        " NRTIPOCUSTO = excluded.NRTIPOCUSTO, DTREFECUSTMES = excluded.DTREFECUSTMES,"
-        " DTAPROCARDFILI = excluded.DTAPROCARDFILI, CDOPERADOR = excluded.CDOPERADOR"
-        " WHERE LIBCARDMES.IDCARDLIBAGRE <> excluded.IDCARDLIBAGRE"
-        " OR (excluded.IDCARDLIBAGRE = 'S'"
-        " AND COALESCE(LIBCARDMES.VRCUSTOLIB, -1) <> excluded.VRCUSTOLIB)");
-    const QString audit = QStringLiteral(
-        "INSERT INTO LOGLIBCARD (DTLOG, CDOPERADOR, CDFILIAL, CDSERVFILI, DTMES, IDACAO,"
-        " IDCARDLIBANT, VRCUSTOLIBANT, VRCUSTOLIB, NRTIPOCUSTO, IDFORAMETA, CDSUPERVISOR,"
-        " DSMETODO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QVariant approvedAt = release ? SqlDialect::timestampParam(now) : QVariant();
+    const QVariant loggedAt = SqlDialect::timestampParam(now);
 
-    QSqlQuery upsertQuery(context.database);
-    QSqlQuery auditQuery(context.database);
-    if (!upsertQuery.prepare(upsert))
-        throw DatabaseError(QStringLiteral("preparo da gravação da liberação"),
-                            upsertQuery.lastError().text());
-    if (!auditQuery.prepare(audit))
-        throw DatabaseError(QStringLiteral("preparo do registro de auditoria"),
-                            auditQuery.lastError().text());
-
-    int changed = 0;
+    // The menus' state was read under the month's lock, so the ones that change are known here;
+    // the upsert's own WHERE guards the same rule, and a count that differs undoes it all.
+    std::vector<const MonthMenu *> changes;
     for (const MonthMenu &menu : menus) {
-        const double cost = menu.cost();
-        upsertQuery.addBindValue(menu.branch);
-        upsertQuery.addBindValue(menu.service);
-        upsertQuery.addBindValue(monthParam);
-        upsertQuery.addBindValue(flag);
-        upsertQuery.addBindValue(cost);
-        upsertQuery.addBindValue(costType);
-        upsertQuery.addBindValue(today);
-        upsertQuery.addBindValue(release ? SqlDialect::timestampParam(now) : QVariant());
-        upsertQuery.addBindValue(context.session.operatorCode);
-        if (!upsertQuery.exec())
-            throw DatabaseError(QStringLiteral("gravação da liberação da filial %1, serviço %2")
-                                    .arg(menu.branch, menu.service),
-                                upsertQuery.lastError().text());
-        if (upsertQuery.numRowsAffected() != 1)
-            continue;
-        ++changed;
-        const bool needed = release && !menu.cleared();
-        auditQuery.addBindValue(SqlDialect::timestampParam(now));
-        auditQuery.addBindValue(context.session.operatorCode);
-        auditQuery.addBindValue(menu.branch);
-        auditQuery.addBindValue(menu.service);
-        auditQuery.addBindValue(monthParam);
-        auditQuery.addBindValue(release ? QStringLiteral("L") : QStringLiteral("B"));
-        auditQuery.addBindValue(menu.releaseState.isEmpty() ? QVariant() : menu.releaseState);
-        auditQuery.addBindValue(menu.releasedCost ? QVariant(*menu.releasedCost) : QVariant());
-        auditQuery.addBindValue(cost);
-        auditQuery.addBindValue(costType);
-        auditQuery.addBindValue(menu.cleared() ? QStringLiteral("N") : QStringLiteral("S"));
-        auditQuery.addBindValue(needed && !supervisor.isEmpty() ? QVariant(supervisor)
-                                                                : QVariant());
-        auditQuery.addBindValue(method);
-        if (!auditQuery.exec())
-            throw DatabaseError(QStringLiteral("registro de auditoria"),
-                                auditQuery.lastError().text());
+        const bool sameState = menu.releaseState == flag;
+        const bool sameCost = menu.releasedCost && *menu.releasedCost == menu.cost();
+        if (!sameState || (release && !sameCost))
+            changes.push_back(&menu);
     }
-    return changed;
+
+    for (size_t start = 0; start < changes.size(); start += recordChunk) {
+        const size_t end = std::min(changes.size(), start + recordChunk);
+        const int count = int(end - start);
+        QVariantList upsertParams;
+        QVariantList auditParams;
+        for (size_t i = start; i < end; ++i) {
+            const MonthMenu &menu = *changes[i];
+            const double cost = menu.cost();
+            upsertParams << menu.branch << menu.service << monthParam << flag << cost << costType
+                         << today << approvedAt << context.session.operatorCode;
+            const bool needed = release && !menu.cleared();
+            auditParams << loggedAt << context.session.operatorCode << menu.branch << menu.service
+                        << monthParam << (release ? QStringLiteral("L") : QStringLiteral("B"))
+                        << (menu.releaseState.isEmpty() ? QVariant() : QVariant(menu.releaseState))
+                        << (menu.releasedCost ? QVariant(*menu.releasedCost) : QVariant()) << cost
+                        << costType << (menu.cleared() ? QStringLiteral("N") : QStringLiteral("S"))
+                        << (needed && !supervisor.isEmpty() ? QVariant(supervisor) : QVariant())
+                        << method;
+        }
+        const QString upsert =
+            QStringLiteral("INSERT INTO LIBCARDMES (CDFILIAL, CDSERVFILI, DTMES, IDCARDLIBAGRE,"
+                           " VRCUSTOLIB, NRTIPOCUSTO, DTREFECUSTMES, DTAPROCARDFILI, CDOPERADOR)"
+                           " VALUES ")
+            + rowsOfPlaceholders(count, 9)
+            + QStringLiteral(
+                " ON CONFLICT (CDFILIAL, CDSERVFILI, DTMES) DO UPDATE SET"
+                " IDCARDLIBAGRE = excluded.IDCARDLIBAGRE, VRCUSTOLIB = excluded.VRCUSTOLIB,"
+                " NRTIPOCUSTO = excluded.NRTIPOCUSTO, DTREFECUSTMES = excluded.DTREFECUSTMES,"
+                " DTAPROCARDFILI = excluded.DTAPROCARDFILI, CDOPERADOR = excluded.CDOPERADOR"
+                " WHERE LIBCARDMES.IDCARDLIBAGRE <> excluded.IDCARDLIBAGRE"
+                " OR (excluded.IDCARDLIBAGRE = 'S'"
+                " AND COALESCE(LIBCARDMES.VRCUSTOLIB, -1) <> excluded.VRCUSTOLIB)");
+        const QSqlQuery upserted = runQuery(context.database, upsert, upsertParams,
+                                            QStringLiteral("gravação da liberação"));
+        if (upserted.numRowsAffected() != count)
+            throw DatabaseError(QStringLiteral("gravação da liberação"),
+                                QStringLiteral("%1 de %2 cardápios gravados")
+                                    .arg(upserted.numRowsAffected())
+                                    .arg(count));
+        runQuery(context.database,
+                 QStringLiteral("INSERT INTO LOGLIBCARD (DTLOG, CDOPERADOR, CDFILIAL, CDSERVFILI,"
+                                " DTMES, IDACAO, IDCARDLIBANT, VRCUSTOLIBANT, VRCUSTOLIB,"
+                                " NRTIPOCUSTO, IDFORAMETA, CDSUPERVISOR, DSMETODO) VALUES ")
+                     + rowsOfPlaceholders(count, 13),
+                 auditParams, QStringLiteral("registro de auditoria"));
+    }
+    return int(changes.size());
 }
 
 } // namespace ReleaseRecorder
