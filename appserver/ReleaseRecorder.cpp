@@ -8,11 +8,13 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace {
 
-// Rows per statement: few statements, and well under every driver's limit of parameters.
-constexpr size_t recordChunk = 50;
+// Rows per statement: few statements, yet few parameters each (binding grows faster than them).
+constexpr size_t recordChunk = 4;
 
 QString rowsOfPlaceholders(int rows, int columns)
 {
@@ -25,6 +27,45 @@ QString rowsOfPlaceholders(int rows, int columns)
         all << one;
     return all.join(QStringLiteral(", "));
 }
+
+// A statement of some rows of values, prepared once for each number of rows it is given.
+class RowsStatement
+{
+public:
+    RowsStatement(const QSqlDatabase &database, const QString &head, const QString &tail,
+                  int columns, const QString &purpose)
+        : m_database(database)
+        , m_head(head)
+        , m_tail(tail)
+        , m_columns(columns)
+        , m_purpose(purpose)
+    { }
+
+    // The rows affected.
+    int exec(const QVariantList &params)
+    {
+        const int rows = int(params.size()) / m_columns;
+        std::unique_ptr<QSqlQuery> &query = m_prepared[rows];
+        if (!query) {
+            query = std::make_unique<QSqlQuery>(m_database);
+            if (!query->prepare(m_head + rowsOfPlaceholders(rows, m_columns) + m_tail))
+                throw DatabaseError(m_purpose, query->lastError().text());
+        }
+        for (const QVariant &param : params)
+            query->addBindValue(param);
+        if (!query->exec())
+            throw DatabaseError(m_purpose, query->lastError().text());
+        return query->numRowsAffected();
+    }
+
+private:
+    QSqlDatabase m_database;
+    QString m_head;
+    QString m_tail;
+    int m_columns;
+    QString m_purpose;
+    std::map<int, std::unique_ptr<QSqlQuery>> m_prepared;
+};
 
 } // namespace
 
@@ -85,6 +126,26 @@ int record(const CallContext &context, const std::vector<MonthMenu> &menus, QDat
             changes.push_back(&menu);
     }
 
+    RowsStatement upsert(
+        context.database,
+        QStringLiteral("INSERT INTO LIBCARDMES (CDFILIAL, CDSERVFILI, DTMES, IDCARDLIBAGRE,"
+                       " VRCUSTOLIB, NRTIPOCUSTO, DTREFECUSTMES, DTAPROCARDFILI, CDOPERADOR)"
+                       " VALUES "),
+        QStringLiteral(
+            " ON CONFLICT (CDFILIAL, CDSERVFILI, DTMES) DO UPDATE SET"
+            " IDCARDLIBAGRE = excluded.IDCARDLIBAGRE, VRCUSTOLIB = excluded.VRCUSTOLIB,"
+            " NRTIPOCUSTO = excluded.NRTIPOCUSTO, DTREFECUSTMES = excluded.DTREFECUSTMES,"
+            " DTAPROCARDFILI = excluded.DTAPROCARDFILI, CDOPERADOR = excluded.CDOPERADOR"
+            " WHERE LIBCARDMES.IDCARDLIBAGRE <> excluded.IDCARDLIBAGRE"
+            " OR (excluded.IDCARDLIBAGRE = 'S'"
+            " AND COALESCE(LIBCARDMES.VRCUSTOLIB, -1) <> excluded.VRCUSTOLIB)"),
+        9, QStringLiteral("gravação da liberação"));
+    RowsStatement audit(
+        context.database,
+        QStringLiteral("INSERT INTO LOGLIBCARD (DTLOG, CDOPERADOR, CDFILIAL, CDSERVFILI,"
+                       " DTMES, IDACAO, IDCARDLIBANT, VRCUSTOLIBANT, VRCUSTOLIB,"
+                       " NRTIPOCUSTO, IDFORAMETA, CDSUPERVISOR, DSMETODO) VALUES "),
+        QString(), 13, QStringLiteral("registro de auditoria"));
     for (size_t start = 0; start < changes.size(); start += recordChunk) {
         const size_t end = std::min(changes.size(), start + recordChunk);
         const int count = int(end - start);
@@ -104,32 +165,12 @@ int record(const CallContext &context, const std::vector<MonthMenu> &menus, QDat
                         << (needed && !supervisor.isEmpty() ? QVariant(supervisor) : QVariant())
                         << method;
         }
-        const QString upsert =
-            QStringLiteral("INSERT INTO LIBCARDMES (CDFILIAL, CDSERVFILI, DTMES, IDCARDLIBAGRE,"
-                           " VRCUSTOLIB, NRTIPOCUSTO, DTREFECUSTMES, DTAPROCARDFILI, CDOPERADOR)"
-                           " VALUES ")
-            + rowsOfPlaceholders(count, 9)
-            + QStringLiteral(
-                " ON CONFLICT (CDFILIAL, CDSERVFILI, DTMES) DO UPDATE SET"
-                " IDCARDLIBAGRE = excluded.IDCARDLIBAGRE, VRCUSTOLIB = excluded.VRCUSTOLIB,"
-                " NRTIPOCUSTO = excluded.NRTIPOCUSTO, DTREFECUSTMES = excluded.DTREFECUSTMES,"
-                " DTAPROCARDFILI = excluded.DTAPROCARDFILI, CDOPERADOR = excluded.CDOPERADOR"
-                " WHERE LIBCARDMES.IDCARDLIBAGRE <> excluded.IDCARDLIBAGRE"
-                " OR (excluded.IDCARDLIBAGRE = 'S'"
-                " AND COALESCE(LIBCARDMES.VRCUSTOLIB, -1) <> excluded.VRCUSTOLIB)");
-        const QSqlQuery upserted = runQuery(context.database, upsert, upsertParams,
-                                            QStringLiteral("gravação da liberação"));
-        if (upserted.numRowsAffected() != count)
-            throw DatabaseError(QStringLiteral("gravação da liberação"),
-                                QStringLiteral("%1 de %2 cardápios gravados")
-                                    .arg(upserted.numRowsAffected())
-                                    .arg(count));
-        runQuery(context.database,
-                 QStringLiteral("INSERT INTO LOGLIBCARD (DTLOG, CDOPERADOR, CDFILIAL, CDSERVFILI,"
-                                " DTMES, IDACAO, IDCARDLIBANT, VRCUSTOLIBANT, VRCUSTOLIB,"
-                                " NRTIPOCUSTO, IDFORAMETA, CDSUPERVISOR, DSMETODO) VALUES ")
-                     + rowsOfPlaceholders(count, 13),
-                 auditParams, QStringLiteral("registro de auditoria"));
+        const int written = upsert.exec(upsertParams);
+        if (written != count)
+            throw DatabaseError(
+                QStringLiteral("gravação da liberação"),
+                QStringLiteral("%1 de %2 cardápios gravados").arg(written).arg(count));
+        audit.exec(auditParams);
     }
     return int(changes.size());
 }

@@ -166,10 +166,10 @@ qint64 fill(const QSqlDatabase &database, const std::vector<int> &branchCounts,
         menuItem({row.branch, row.day, row.service, row.item, row.quantity});
     transaction.commit();
     // PostgreSQL reads a covering index alone only where its visibility map says so.
-    runStatement(database,
-                 SqlDialect::forDatabase(database).isSqlite() ? QStringLiteral("ANALYZE")
-                                                              : QStringLiteral("VACUUM ANALYZE"),
-                 QStringLiteral("bench data"));
+    if (!SqlDialect::forDatabase(database).isSqlite())
+        runStatement(database, QStringLiteral("VACUUM ITEMCARDAPIO, CUSTOITEM"),
+                     QStringLiteral("bench data"));
+    runStatement(database, QStringLiteral("ANALYZE"), QStringLiteral("bench data"));
     return qint64(rows.size());
 }
 

@@ -5,6 +5,9 @@
 #include "PairedTiming.h"
 
 #include "MonthMenus.h"
+#include "ReleaseRecorder.h"
+#include "SessionStore.h"
+#include "SqlSupport.h"
 
 #include "DataPacket.h"
 
@@ -137,6 +140,58 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
                             {},
                             {}}),
                  "(info)");
+}
+
+void releaseParts(const QSqlDatabase &database, const QString &central, const QString &operatorCode,
+                  int runs)
+{
+    const QDate first = BenchData::month;
+    const QDate last = BenchData::lastDay();
+    const SqlDialect dialect = SqlDialect::forDatabase(database);
+    MenuScope scope;
+    scope.operatorCode = operatorCode;
+    scope.allServices = false;
+    for (const QVariantList &row : BenchQueries::rows(
+             database,
+             MonthMenus::aggregateStatement(centralScope(central, operatorCode), 1, first, last)))
+        scope.services << QPair<QString, QString>(row[0].toString(), row[1].toString());
+    const auto scoped = MonthMenus::aggregateStatement(scope, 1, first, last);
+    printFigures(
+        "  MonthMenus::load of the named menus / scoped aggregate",
+        runPaired(runs,
+                  {[&] {
+                       if (MonthMenus::load(database, dialect, scope, 1, first, last).size()
+                           != size_t(scope.services.size()))
+                           throw std::runtime_error("menus missing");
+                   },
+                   [&] { readAll(database, scoped); },
+                   {},
+                   {}}),
+        "(part)");
+
+    BenchQueries::bareUpdate(database, central, QStringLiteral("N"));
+    const std::vector<MonthMenu> menus = MonthMenus::load(database, dialect, scope, 1, first, last);
+    const SessionStore sessions(3600, 100000);
+    CallContext context {database, dialect, Session(), sessions};
+    context.session.operatorCode = operatorCode;
+    auto setAll = [&](const char *flag) {
+        BenchQueries::bareUpdate(database, central, QString::fromLatin1(flag));
+    };
+    printFigures("  ReleaseRecorder::record of every menu / bare UPDATE",
+                 runPaired(runs,
+                           {[&] {
+                                WriteTransaction transaction(database, dialect);
+                                // Every menu was loaded blocked: each one changes.
+                                ReleaseRecorder::record(context, menus, first,
+                                                        ReleaseRecorder::releaseFlag, 1, QString(),
+                                                        QStringLiteral("bench"));
+                                transaction.commit();
+                            },
+                            [&] { setAll("S"); }, [&] { setAll("N"); },
+                            [&] {
+                                setAll("N");
+                            }}),
+                 "(part)");
 }
 
 } // namespace BenchPaths

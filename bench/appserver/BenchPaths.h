@@ -30,4 +30,9 @@ struct Calls
 void serverPaths(const QSqlDatabase &database, const QString &central, const QString &operatorCode,
                  const Calls &calls, int runs);
 
+// The release's two parts on this connection: loading the named menus against the scoped
+// aggregate, and recording all of them (in a write transaction) against a bare UPDATE.
+void releaseParts(const QSqlDatabase &database, const QString &central, const QString &operatorCode,
+                  int runs);
+
 } // namespace BenchPaths

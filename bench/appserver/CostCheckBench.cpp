@@ -1,6 +1,6 @@
 // The cost check, the block and the release in the server's own process (the HTTP server on
 // loopback, its database a temporary SQLite file), each against the floor of its work on the
-// same file, interleaved run by run. Usage: bench_appserver_check [runs]
+// same file, interleaved run by run. Usage: bench_appserver_check [runs] [--release-only]
 
 #include "BenchData.h"
 #include "BenchPaths.h"
@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -93,7 +94,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     Log::setLevel(LogLevel::Warning);
-    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+    int runs = 15;
+    bool releaseOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--release-only") == 0)
+            releaseOnly = true;
+        else
+            runs = std::max(3, std::atoi(argv[i]));
+    }
     QTemporaryDir dir;
     DatabaseSettings settings;
     settings.path = dir.filePath(QStringLiteral("bench.db"));
@@ -129,7 +137,8 @@ int main(int argc, char *argv[])
     try {
         Caller caller(port);
         printHeader();
-        BenchPaths::aggregates(database, branchCounts, benchOperator, runs);
+        if (!releaseOnly)
+            BenchPaths::aggregates(database, branchCounts, benchOperator, runs);
         const QString central = BenchData::centralCode(int(branchCounts.size() - 1));
         BenchPaths::Calls calls;
         calls.check = [&](const QString &flag) {
@@ -144,6 +153,7 @@ int main(int argc, char *argv[])
                 .toInt();
         };
         BenchPaths::serverPaths(database, central, benchOperator, calls, runs);
+        BenchPaths::releaseParts(database, central, benchOperator, runs);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench failed: %s\n", error.what());
         status = 1;
