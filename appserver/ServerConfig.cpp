@@ -37,6 +37,12 @@ const ValueOption valueOptions[] = {
     {"config", "FILE", "INI file with settings."},
     {"session-ttl", "SECONDS", "Session lifetime (default 28800)."},
     {"log-level", "LEVEL", "debug, info (default), warning or error."},
+    {"io-threads", "N", "Network threads (default 2)."},
+    {"header-timeout", "SECONDS", "Time a request's head may take to arrive (default 10)."},
+    {"max-connections", "N", "Open connections in all (default 10000)."},
+    {"max-connections-per-address", "N",
+     "Open connections of one client address (default 256); more get 503."},
+    {"queue-limit", "N", "Requests waiting for a database thread (default 256); more get 503."},
 };
 
 struct IntOption
@@ -97,7 +103,10 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "\nConfig file keys (INI): server/listen, server/port, server/threads,\n"
             "server/session_ttl, server/keep_alive_timeout, server/max_body_bytes,\n"
             "database/driver, database/path, database/host, database/port, database/name,\n"
-            "database/user, log/level, security/pbkdf2_iterations, demo/password.\n"
+            "database/user, log/level, security/pbkdf2_iterations, demo/password,\n"
+            "server/io_threads, server/header_timeout, server/body_timeout,\n"
+            "server/max_connections, server/max_connections_per_address,\n"
+            "server/queue_limit, server/retry_after.\n"
             "Command-line options override the file.\n");
         return result;
     }
@@ -141,6 +150,14 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         {nullptr, "server/keep_alive_timeout", 1, 300, &ServerConfig::keepAliveTimeoutSeconds},
         {nullptr, "security/pbkdf2_iterations", minimumPasswordIterations, 10000000,
          &ServerConfig::passwordIterations},
+        {"io-threads", "server/io_threads", 1, 64, &ServerConfig::ioThreads},
+        {"header-timeout", "server/header_timeout", 1, 600, &ServerConfig::headerTimeoutSeconds},
+        {nullptr, "server/body_timeout", 1, 3600, &ServerConfig::bodyTimeoutSeconds},
+        {"max-connections", "server/max_connections", 1, 1000000, &ServerConfig::maxConnections},
+        {"max-connections-per-address", "server/max_connections_per_address", 1, 1000000,
+         &ServerConfig::maxConnectionsPerAddress},
+        {"queue-limit", "server/queue_limit", 1, 1000000, &ServerConfig::queueLimit},
+        {nullptr, "server/retry_after", 1, 3600, &ServerConfig::retryAfterSeconds},
     };
     for (const IntOption &option : intOptions) {
         if (!value(option.option, QLatin1String(option.key), text))

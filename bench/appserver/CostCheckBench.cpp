@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <httplib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <thread>
