@@ -9,6 +9,7 @@
 #include "SqlSupport.h"
 
 #include "DataPacket.h"
+#include "EchoedText.h"
 #include "VariantJson.h"
 
 #include <QElapsedTimer>
@@ -19,10 +20,20 @@ namespace {
 
 using nlohmann::json;
 
+// A message may quote the request (a selection string, a method name): it goes out without
+// control characters and at a bounded length, whoever composed it.
+constexpr qsizetype maxMessageChars = 500;
+
+QString outgoing(const QString &message)
+{
+    return echoedText(message, maxMessageChars);
+}
+
 json errorBody(const QString &code, const QString &message)
 {
-    return {{"ok", false},
-            {"error", {{"code", code.toStdString()}, {"message", message.toStdString()}}}};
+    return {
+        {"ok", false},
+        {"error", {{"code", code.toStdString()}, {"message", outgoing(message).toStdString()}}}};
 }
 
 std::string dump(const json &value)
@@ -154,12 +165,19 @@ HandlerAnswer RequestHandler::handle(std::string_view path, std::string_view bod
     return answer;
 }
 
-json RequestHandler::login(const json &body, const QString &) const
+json RequestHandler::login(const json &body, const QString &peer) const
 {
     const QString operatorCode = requireString(body, "operator");
     const QString password = requireString(body, "password");
     const QSqlDatabase database = m_connections.forCurrentThread();
-    const SessionStore::Login login = m_sessions.login(database, operatorCode, password);
+    SessionStore::Login login;
+    try {
+        login = m_sessions.login(database, operatorCode, password);
+    } catch (const ApiError &) {
+        Log::warning(QStringLiteral("login refused: operator \"%1\" from %2")
+                         .arg(echoedText(operatorCode), peer));
+        throw;
+    }
     return {{"ok", true}, {"session", login.token.toStdString()}, {"expiresIn", login.expiresIn}};
 }
 
@@ -170,7 +188,7 @@ json RequestHandler::logout(const json &body) const
     return {{"ok", true}};
 }
 
-json RequestHandler::authorize(const json &body, const QString &) const
+json RequestHandler::authorize(const json &body, const QString &peer) const
 {
     const QString token = sessionToken(body);
     const auto kind = body.find("kind");
@@ -186,7 +204,16 @@ json RequestHandler::authorize(const json &body, const QString &) const
     if (kindValue < INT_MIN || kindValue > INT_MAX)
         throw ApiError(400, QStringLiteral("malformed"),
                        QStringLiteral("Requisição inválida: \"kind\" fora do intervalo."));
-    m_sessions.authorize(database, session, int(kindValue), code, supervisor, password);
+    try {
+        m_sessions.authorize(database, session, int(kindValue), code, supervisor, password);
+    } catch (const ApiError &) {
+        Log::warning(
+            QStringLiteral("authorization %1 \"%2\" refused: supervisor \"%3\" asked "
+                           "by %4 from %5")
+                .arg(kindValue)
+                .arg(echoedText(code), echoedText(supervisor), session.operatorCode, peer));
+        throw;
+    }
     return {{"ok", true}};
 }
 
@@ -212,7 +239,7 @@ json RequestHandler::call(const json &body) const
         } catch (const std::runtime_error &failure) { // ProtocolError, PacketError
             throw ApiError(400, QStringLiteral("arguments"),
                            QStringLiteral("%1: o argumento %2 é inválido: %3")
-                               .arg(method)
+                               .arg(echoedText(method))
                                .arg(i + 1)
                                .arg(QString::fromUtf8(failure.what())));
         }
@@ -225,8 +252,8 @@ json RequestHandler::call(const json &body) const
         result = successResult(signature.run(context, args));
     } catch (const MethodRefusal &refusal) {
         Log::info(QStringLiteral("%1.%2 by %3 refused: %4")
-                      .arg(object, method, session.operatorCode, refusal.message()));
-        result = refusalResult(refusal.code(), refusal.message());
+                      .arg(object, method, session.operatorCode, outgoing(refusal.message())));
+        result = refusalResult(refusal.code(), outgoing(refusal.message()));
     }
     Log::info(QStringLiteral("%1.%2 by %3").arg(object, method, session.operatorCode));
     return {{"ok", true}, {"result", variantToJson(result)}, {"args", *argsJson}};
