@@ -211,7 +211,9 @@ void HttpConnection::answer(HandlerAnswer result, bool keepAlive, AnswerHeaders 
     m_response = std::make_shared<http::response<http::string_body>>(
         http::int_to_status(unsigned(result.status)), version);
     m_response->set(http::field::content_type, jsonType);
-    if (extra.retryAfter)
+    if (result.retryAfterSeconds > 0)
+        m_response->set(http::field::retry_after, std::to_string(result.retryAfterSeconds));
+    else if (extra.retryAfter)
         m_response->set(http::field::retry_after,
                         std::to_string(m_context.config.retryAfterSeconds));
     if (extra.allowPost)

@@ -24,7 +24,7 @@ struct HttpServer::Private
 {
     Private(const ServerConfig &config, DatabaseConnections &connections,
             const SessionStore &sessions, const ServiceRegistry &registry)
-        : handler(connections, sessions, registry)
+        : handler(connections, sessions, registry, config.throttle)
         , pool(config.threads, config.queueLimit)
         , context {config, handler, pool,
                    ConnectionLimits(config.maxConnections, config.maxConnectionsPerAddress)}

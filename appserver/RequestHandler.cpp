@@ -61,6 +61,22 @@ QString sessionToken(const json &body)
     return requireString(body, "session");
 }
 
+// A refusal that says when to try again.
+class BackoffRefusal : public ApiError
+{
+public:
+    explicit BackoffRefusal(int seconds)
+        : ApiError(
+            429, QStringLiteral("backoff"),
+            QStringLiteral("Muitas tentativas sem sucesso: tente de novo em %1 s.").arg(seconds))
+        , m_seconds(seconds)
+    { }
+    int seconds() const { return m_seconds; }
+
+private:
+    int m_seconds;
+};
+
 enum class Endpoint { Login, Logout, Authorize, Call, Ping, Unknown };
 
 Endpoint endpointOf(std::string_view path)
@@ -96,11 +112,22 @@ json parseBody(std::string_view text)
 } // namespace
 
 RequestHandler::RequestHandler(DatabaseConnections &connections, const SessionStore &sessions,
-                               const ServiceRegistry &registry)
+                               const ServiceRegistry &registry, const ThrottleSettings &throttle)
     : m_connections(connections)
     , m_sessions(sessions)
     , m_registry(registry)
+    , m_throttle(throttle)
 { }
+
+void RequestHandler::checkBackoff(const QString &name, const QString &peer) const
+{
+    const int wait = m_throttle.waitSeconds(name, peer);
+    if (wait > 0) {
+        Log::warning(
+            QStringLiteral("%1 from %2 refused: back-off for %3 s more").arg(name, peer).arg(wait));
+        throw BackoffRefusal(wait);
+    }
+}
 
 bool RequestHandler::needsDatabase(std::string_view path)
 {
@@ -148,6 +175,9 @@ HandlerAnswer RequestHandler::handle(std::string_view path, std::string_view bod
             break;
         }
         answer.body = dump(result);
+    } catch (const BackoffRefusal &failure) {
+        answer = error(failure.httpStatus(), failure.code(), failure.message());
+        answer.retryAfterSeconds = failure.seconds();
     } catch (const ApiError &failure) {
         answer = error(failure.httpStatus(), failure.code(), failure.message());
     } catch (const DatabaseError &failure) {
@@ -169,6 +199,9 @@ json RequestHandler::login(const json &body, const QString &peer) const
 {
     const QString operatorCode = requireString(body, "operator");
     const QString password = requireString(body, "password");
+    const QString throttled = QStringLiteral("login of \"%1\"")
+                                  .arg(echoedText(SessionStore::normalizeOperator(operatorCode)));
+    checkBackoff(throttled, peer);
     const QSqlDatabase database = m_connections.forCurrentThread();
     SessionStore::Login login;
     try {
@@ -176,8 +209,10 @@ json RequestHandler::login(const json &body, const QString &peer) const
     } catch (const ApiError &) {
         Log::warning(QStringLiteral("login refused: operator \"%1\" from %2")
                          .arg(echoedText(operatorCode), peer));
+        m_throttle.recordFailure(throttled, peer);
         throw;
     }
+    m_throttle.recordSuccess(throttled);
     return {{"ok", true}, {"session", login.token.toStdString()}, {"expiresIn", login.expiresIn}};
 }
 
@@ -204,9 +239,13 @@ json RequestHandler::authorize(const json &body, const QString &peer) const
     if (kindValue < INT_MIN || kindValue > INT_MAX)
         throw ApiError(400, QStringLiteral("malformed"),
                        QStringLiteral("Requisição inválida: \"kind\" fora do intervalo."));
+    const QString throttled = QStringLiteral("authorization by \"%1\"")
+                                  .arg(echoedText(SessionStore::normalizeOperator(supervisor)));
+    checkBackoff(throttled, peer);
     try {
         m_sessions.authorize(database, session, int(kindValue), code, supervisor, password);
     } catch (const ApiError &) {
+        m_throttle.recordFailure(throttled, peer);
         Log::warning(
             QStringLiteral("authorization %1 \"%2\" refused: supervisor \"%3\" asked "
                            "by %4 from %5")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoginThrottle.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +18,7 @@ struct HandlerAnswer
 {
     int status = 200;
     std::string body;
+    int retryAfterSeconds = 0; // > 0: sent as Retry-After
 };
 
 // The JSON endpoints (POST /login, /logout, /authorize, /call, /ping), apart from the transport
@@ -24,7 +27,7 @@ class RequestHandler
 {
 public:
     RequestHandler(DatabaseConnections &connections, const SessionStore &sessions,
-                   const ServiceRegistry &registry);
+                   const ServiceRegistry &registry, const ThrottleSettings &throttle = {});
 
     // False for the paths answered without the database (on the network thread).
     static bool needsDatabase(std::string_view path);
@@ -41,8 +44,11 @@ private:
     json logout(const json &body) const;
     json authorize(const json &body, const QString &peer) const;
     json call(const json &body) const;
+    // Raises the back-off refusal (429) while the name or the address must wait.
+    void checkBackoff(const QString &name, const QString &peer) const;
 
     DatabaseConnections &m_connections;
     const SessionStore &m_sessions;
     const ServiceRegistry &m_registry;
+    mutable LoginThrottle m_throttle;
 };

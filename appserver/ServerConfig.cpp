@@ -106,7 +106,9 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "database/user, log/level, security/pbkdf2_iterations, demo/password,\n"
             "server/io_threads, server/header_timeout, server/body_timeout,\n"
             "server/max_connections, server/max_connections_per_address,\n"
-            "server/queue_limit, server/retry_after.\n"
+            "server/queue_limit, server/retry_after, security/backoff_free_failures,\n"
+            "security/backoff_free_failures_per_address, security/backoff_first_delay,\n"
+            "security/backoff_max_delay, security/backoff_forget.\n"
             "Command-line options override the file.\n");
         return result;
     }
@@ -159,6 +161,29 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         {"queue-limit", "server/queue_limit", 1, 1000000, &ServerConfig::queueLimit},
         {nullptr, "server/retry_after", 1, 3600, &ServerConfig::retryAfterSeconds},
     };
+    struct ThrottleOption
+    {
+        const char *key;
+        int minimum;
+        int maximum;
+        int ThrottleSettings::*member;
+    };
+    const ThrottleOption throttleOptions[] = {
+        {"security/backoff_free_failures", 1, 1000, &ThrottleSettings::freeFailuresPerName},
+        {"security/backoff_free_failures_per_address", 1, 100000,
+         &ThrottleSettings::freeFailuresPerAddress},
+        {"security/backoff_first_delay", 1, 3600, &ThrottleSettings::firstDelaySeconds},
+        {"security/backoff_max_delay", 1, 3600, &ThrottleSettings::maxDelaySeconds},
+        {"security/backoff_forget", 1, 86400, &ThrottleSettings::forgetSeconds},
+    };
+    for (const ThrottleOption &option : throttleOptions) {
+        if (value(nullptr, QLatin1String(option.key), text)
+            && !toBoundedInt(text, option.minimum, option.maximum, config.throttle.*option.member))
+            return fail(QStringLiteral("Invalid value for %1: \"%2\" (expected %3..%4)")
+                            .arg(QLatin1String(option.key), text)
+                            .arg(option.minimum)
+                            .arg(option.maximum));
+    }
     for (const IntOption &option : intOptions) {
         if (!value(option.option, QLatin1String(option.key), text))
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Log.h"
+#include "LoginThrottle.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -45,6 +46,7 @@ struct ServerConfig
     int maxConnectionsPerAddress = 256; // behind a balancer: above its connection count
     int queueLimit = 256; // requests waiting for a database thread before 503
     int retryAfterSeconds = 2; // told with a 503
+    ThrottleSettings throttle; // back-off of /login and /authorize after wrong passwords
 };
 
 struct ConfigParseResult
