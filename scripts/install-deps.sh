@@ -11,7 +11,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     postgresql
     xvfb xauth xdotool poppler-utils clang-format fonts-dejavu-core
-    clang-14 libclang-rt-14-dev nginx-light
+    clang-14 libclang-rt-14-dev nginx
 )
 
 missing=()
