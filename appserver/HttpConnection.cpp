@@ -13,6 +13,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include <chrono>
+#include <type_traits>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -33,36 +34,77 @@ bool isParseError(const beast::error_code &error)
         && error != http::error::end_of_stream && error != http::error::partial_message;
 }
 
+PlainStream makeStream(asio::ip::tcp::socket socket, asio::ssl::context *, PlainStream *)
+{
+    return PlainStream(std::move(socket));
+}
+
+TlsStream makeStream(asio::ip::tcp::socket socket, asio::ssl::context *tls, TlsStream *)
+{
+    return TlsStream(std::move(socket), *tls);
+}
+
 } // namespace
 
-HttpConnection::HttpConnection(asio::ip::tcp::socket socket, TransportContext &context,
-                               std::unique_ptr<ConnectionLimits::Ticket> ticket,
-                               bool overAddressCap)
-    : m_stream(std::move(socket))
+template<class Stream>
+HttpConnection<Stream>::HttpConnection(asio::ip::tcp::socket socket, asio::ssl::context *tls,
+                                       TransportContext &context,
+                                       std::unique_ptr<ConnectionLimits::Ticket> ticket,
+                                       bool overAddressCap)
+    : m_stream(makeStream(std::move(socket), tls, static_cast<Stream *>(nullptr)))
     , m_executor(m_stream.get_executor())
     , m_context(context)
     , m_ticket(std::move(ticket))
     , m_overAddressCap(overAddressCap)
 {
     beast::error_code error;
-    const auto endpoint = m_stream.socket().remote_endpoint(error);
+    const auto endpoint = transport().socket().remote_endpoint(error);
     if (!error)
         m_peer = QString::fromStdString(endpoint.address().to_string());
 }
 
-HttpConnection::~HttpConnection()
+template<class Stream>
+HttpConnection<Stream>::~HttpConnection()
 {
     std::lock_guard lock(m_context.mutex);
     m_context.connections.erase(m_id);
 }
 
-void HttpConnection::start(std::uint64_t id)
+template<class Stream>
+beast::tcp_stream &HttpConnection<Stream>::transport()
 {
-    m_id = id;
-    asio::post(m_executor, [self = shared_from_this()] { self->readHeader(); });
+    return beast::get_lowest_layer(m_stream);
 }
 
-void HttpConnection::stopWhenIdle()
+template<class Stream>
+void HttpConnection<Stream>::start(std::uint64_t id)
+{
+    m_id = id;
+    asio::post(m_executor, [self = shared_from_this()] { self->handshake(); });
+}
+
+template<class Stream>
+void HttpConnection<Stream>::handshake()
+{
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+        // The handshake counts against the head's limit: a silent peer holds nothing longer.
+        transport().expires_after(std::chrono::seconds(m_context.config.headerTimeoutSeconds));
+        m_stream.async_handshake(
+            asio::ssl::stream_base::server, [self = shared_from_this()](beast::error_code error) {
+                if (error) {
+                    Log::debug(QStringLiteral("TLS handshake with %1 failed: %2")
+                                   .arg(self->m_peer, QString::fromStdString(error.message())));
+                    return self->close();
+                }
+                self->readHeader();
+            });
+    } else {
+        readHeader();
+    }
+}
+
+template<class Stream>
+void HttpConnection<Stream>::stopWhenIdle()
 {
     asio::post(m_executor, [self = shared_from_this()] {
         if (!self->m_inFlight)
@@ -70,14 +112,15 @@ void HttpConnection::stopWhenIdle()
     });
 }
 
-void HttpConnection::awaitNextRequest()
+template<class Stream>
+void HttpConnection<Stream>::awaitNextRequest()
 {
     if (m_context.stopping)
         return close();
     if (m_buffer.size() > 0) // pipelined
         return readHeader();
     // Idle between requests: the keep-alive limit runs until the next request's first byte.
-    m_stream.expires_after(std::chrono::seconds(m_context.config.keepAliveTimeoutSeconds));
+    transport().expires_after(std::chrono::seconds(m_context.config.keepAliveTimeoutSeconds));
     m_stream.async_read_some(
         m_buffer.prepare(8192),
         [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
@@ -88,21 +131,23 @@ void HttpConnection::awaitNextRequest()
         });
 }
 
-void HttpConnection::readHeader()
+template<class Stream>
+void HttpConnection<Stream>::readHeader()
 {
     if (m_closed)
         return;
     m_parser.emplace();
     m_parser->header_limit(16 * 1024);
     m_parser->body_limit(std::uint64_t(m_context.config.maxBodyBytes));
-    m_stream.expires_after(std::chrono::seconds(m_context.config.headerTimeoutSeconds));
+    transport().expires_after(std::chrono::seconds(m_context.config.headerTimeoutSeconds));
     http::async_read_header(m_stream, m_buffer, *m_parser,
                             [self = shared_from_this()](beast::error_code error, std::size_t) {
                                 self->onHeader(error);
                             });
 }
 
-void HttpConnection::onHeader(beast::error_code error)
+template<class Stream>
+void HttpConnection<Stream>::onHeader(beast::error_code error)
 {
     if (error == http::error::header_limit)
         return refuse(431, QStringLiteral("http"),
@@ -132,7 +177,7 @@ void HttpConnection::onHeader(beast::error_code error)
     if (m_parser->get().count(http::field::expect) > 0) {
         auto interim = std::make_shared<http::response<http::empty_body>>(
             http::status::continue_, m_parser->get().version());
-        m_stream.expires_after(std::chrono::seconds(m_context.config.bodyTimeoutSeconds));
+        transport().expires_after(std::chrono::seconds(m_context.config.bodyTimeoutSeconds));
         http::async_write(
             m_stream, *interim,
             [self = shared_from_this(), interim](beast::error_code failure, std::size_t) {
@@ -145,15 +190,17 @@ void HttpConnection::onHeader(beast::error_code error)
     readBody();
 }
 
-void HttpConnection::readBody()
+template<class Stream>
+void HttpConnection<Stream>::readBody()
 {
-    m_stream.expires_after(std::chrono::seconds(m_context.config.bodyTimeoutSeconds));
+    transport().expires_after(std::chrono::seconds(m_context.config.bodyTimeoutSeconds));
     http::async_read(
         m_stream, m_buffer, *m_parser,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->onBody(error); });
 }
 
-void HttpConnection::onBody(beast::error_code error)
+template<class Stream>
+void HttpConnection<Stream>::onBody(beast::error_code error)
 {
     if (error == http::error::body_limit)
         return refuse(413, QStringLiteral("too_large"),
@@ -165,7 +212,8 @@ void HttpConnection::onBody(beast::error_code error)
     dispatch();
 }
 
-void HttpConnection::dispatch()
+template<class Stream>
+void HttpConnection<Stream>::dispatch()
 {
     auto &request = m_parser->get();
     const bool keepAlive = request.keep_alive();
@@ -204,7 +252,8 @@ void HttpConnection::dispatch()
     }
 }
 
-void HttpConnection::answer(HandlerAnswer result, bool keepAlive, AnswerHeaders extra)
+template<class Stream>
+void HttpConnection<Stream>::answer(HandlerAnswer result, bool keepAlive, AnswerHeaders extra)
 {
     m_inFlight = true;
     const unsigned version = m_parser ? m_parser->get().version() : 11;
@@ -222,14 +271,15 @@ void HttpConnection::answer(HandlerAnswer result, bool keepAlive, AnswerHeaders 
     const bool staying = keepAlive && !m_context.stopping;
     m_response->keep_alive(staying);
     m_response->prepare_payload();
-    m_stream.expires_after(std::chrono::seconds(m_context.config.bodyTimeoutSeconds));
+    transport().expires_after(std::chrono::seconds(m_context.config.bodyTimeoutSeconds));
     http::async_write(m_stream, *m_response,
                       [self = shared_from_this(), staying](beast::error_code error, std::size_t) {
                           self->onWritten(error, staying);
                       });
 }
 
-void HttpConnection::onWritten(beast::error_code error, bool keepAlive)
+template<class Stream>
+void HttpConnection<Stream>::onWritten(beast::error_code error, bool keepAlive)
 {
     m_inFlight = false;
     m_response.reset();
@@ -240,21 +290,23 @@ void HttpConnection::onWritten(beast::error_code error, bool keepAlive)
     awaitNextRequest();
 }
 
-void HttpConnection::refuse(int status, const QString &code, const QString &message,
-                            AnswerHeaders extra)
+template<class Stream>
+void HttpConnection<Stream>::refuse(int status, const QString &code, const QString &message,
+                                    AnswerHeaders extra)
 {
     Log::debug(QStringLiteral("request from %1 refused with HTTP %2").arg(m_peer).arg(status));
     answer(RequestHandler::error(status, code, message), false, extra);
 }
 
-void HttpConnection::drainAndClose()
+template<class Stream>
+void HttpConnection<Stream>::drainAndClose()
 {
     if (m_closed)
         return;
     beast::error_code ignored;
-    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    transport().socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     if (m_drained == 0)
-        m_stream.expires_after(drainTime);
+        transport().expires_after(drainTime);
     m_scratch.resize(64 * 1024);
     m_stream.async_read_some(
         asio::buffer(m_scratch),
@@ -266,12 +318,16 @@ void HttpConnection::drainAndClose()
         });
 }
 
-void HttpConnection::close()
+template<class Stream>
+void HttpConnection<Stream>::close()
 {
     if (m_closed)
         return;
     m_closed = true;
     beast::error_code ignored;
-    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    m_stream.close();
+    transport().socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    transport().close();
 }
+
+template class HttpConnection<PlainStream>;
+template class HttpConnection<TlsStream>;

@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -26,25 +28,44 @@ struct AnswerHeaders
     bool allowPost = false; // 405
 };
 
+// What a stop needs of a connection, whatever its stream.
+class OpenConnection
+{
+public:
+    virtual ~OpenConnection() = default;
+    // From any thread: closes the connection unless a request is in flight, whose answer goes
+    // out first.
+    virtual void stopWhenIdle() = 0;
+};
+
+using PlainStream = boost::beast::tcp_stream;
+using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+
 // One client connection, driven by completion handlers on a strand of its own: no thread waits
 // for it. Requests are read one at a time (a pipelined one waits in the buffer), so answers go
-// out in the order of the requests. Each wait has its limit: the head of a request, the body,
-// the answer's write, and the idle time between kept-alive requests.
-class HttpConnection : public std::enable_shared_from_this<HttpConnection>
+// out in the order of the requests. Each wait has its limit: the TLS handshake and the head of a
+// request, the body, the answer's write, and the idle time between kept-alive requests.
+template<class Stream>
+class HttpConnection : public OpenConnection,
+                       public std::enable_shared_from_this<HttpConnection<Stream>>
 {
 public:
     // overAddressCap: the client's address holds too many connections already; its request gets
-    // 503 and the connection is closed.
-    HttpConnection(boost::asio::ip::tcp::socket socket, TransportContext &context,
-                   std::unique_ptr<ConnectionLimits::Ticket> ticket, bool overAddressCap);
-    ~HttpConnection();
+    // 503 and the connection is closed. tls: the context for a TLS stream, nullptr for plain.
+    HttpConnection(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context *tls,
+                   TransportContext &context, std::unique_ptr<ConnectionLimits::Ticket> ticket,
+                   bool overAddressCap);
+    ~HttpConnection() override;
 
     void start(std::uint64_t id);
-    // From any thread: closes the connection unless a request is in flight, whose answer goes
-    // out first.
-    void stopWhenIdle();
+    void stopWhenIdle() override;
 
 private:
+    using std::enable_shared_from_this<HttpConnection<Stream>>::shared_from_this;
+
+    boost::beast::tcp_stream &transport();
+
+    void handshake();
     void awaitNextRequest();
     void readHeader();
     void onHeader(boost::beast::error_code error);
@@ -57,7 +78,7 @@ private:
     void drainAndClose();
     void close();
 
-    boost::beast::tcp_stream m_stream;
+    Stream m_stream;
     boost::asio::any_io_executor m_executor;
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
@@ -72,3 +93,6 @@ private:
     std::size_t m_drained = 0;
     std::string m_scratch;
 };
+
+extern template class HttpConnection<PlainStream>;
+extern template class HttpConnection<TlsStream>;

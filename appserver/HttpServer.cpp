@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
@@ -41,6 +42,7 @@ struct HttpServer::Private
     asio::io_context io;
     tcp::acceptor acceptor;
     asio::steady_timer retryTimer;
+    std::unique_ptr<asio::ssl::context> tls;
     QString bindError;
     std::atomic<bool> running {false};
 };
@@ -80,16 +82,22 @@ void HttpServer::Private::onAccepted(const boost::system::error_code &error, tcp
                          .arg(context.config.maxConnections));
         socket.close(ignored);
     } else {
-        auto connection =
-            std::make_shared<HttpConnection>(std::move(socket), context, std::move(ticket),
-                                             admission == ConnectionLimits::Admission::AddressFull);
-        std::uint64_t id = 0;
-        {
-            std::lock_guard lock(context.mutex);
-            id = context.nextId++;
-            context.connections.emplace(id, connection);
-        }
-        connection->start(id);
+        const bool overCap = admission == ConnectionLimits::Admission::AddressFull;
+        auto begin = [this](auto connection) {
+            std::uint64_t id = 0;
+            {
+                std::lock_guard lock(context.mutex);
+                id = context.nextId++;
+                context.connections.emplace(id, connection);
+            }
+            connection->start(id);
+        };
+        if (tls)
+            begin(std::make_shared<HttpConnection<TlsStream>>(std::move(socket), tls.get(), context,
+                                                              std::move(ticket), overCap));
+        else
+            begin(std::make_shared<HttpConnection<PlainStream>>(std::move(socket), nullptr, context,
+                                                                std::move(ticket), overCap));
     }
     accept();
 }
@@ -106,6 +114,27 @@ HttpServer::~HttpServer()
 
 int HttpServer::bind(const QString &address, int port)
 {
+    const ServerConfig &config = d->context.config;
+    if (!config.tlsCertificate.isEmpty()) {
+        d->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+        d->tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2
+                            | asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1
+                            | asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+        boost::system::error_code failure;
+        d->tls->use_certificate_chain_file(config.tlsCertificate.toStdString(), failure);
+        if (failure) {
+            d->bindError =
+                QStringLiteral("TLS certificate %1 cannot be used: %2")
+                    .arg(config.tlsCertificate, QString::fromStdString(failure.message()));
+            return -1;
+        }
+        d->tls->use_private_key_file(config.tlsKey.toStdString(), asio::ssl::context::pem, failure);
+        if (failure) {
+            d->bindError = QStringLiteral("TLS key %1 cannot be used: %2")
+                               .arg(config.tlsKey, QString::fromStdString(failure.message()));
+            return -1;
+        }
+    }
     boost::system::error_code error;
     const auto ip = asio::ip::make_address(address.toStdString(), error);
     if (error) {
@@ -161,7 +190,7 @@ void HttpServer::stop()
         boost::system::error_code ignored;
         d->acceptor.close(ignored);
         d->retryTimer.cancel();
-        std::vector<std::shared_ptr<HttpConnection>> open;
+        std::vector<std::shared_ptr<OpenConnection>> open;
         {
             std::lock_guard lock(d->context.mutex);
             for (const auto &entry : d->context.connections) {

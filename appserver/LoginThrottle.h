@@ -8,8 +8,8 @@
 
 struct ThrottleSettings
 {
-    int freeFailuresPerName = 3; // failures of one operator before the waits start
-    int freeFailuresPerAddress = 10; // of one client address, whatever operators it tries
+    int freeFailuresPerName = 5; // failures of one operator before the waits start
+    int freeFailuresPerAddress = 20; // of one client address, whatever operators it tries
     int firstDelaySeconds = 1; // doubles with each further failure
     int maxDelaySeconds = 30; // so the real operator is never locked out for long
     int forgetSeconds = 900; // failures older than this no longer count

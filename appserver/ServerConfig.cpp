@@ -43,6 +43,8 @@ const ValueOption valueOptions[] = {
     {"max-connections-per-address", "N",
      "Open connections of one client address (default 256); more get 503."},
     {"queue-limit", "N", "Requests waiting for a database thread (default 256); more get 503."},
+    {"tls-cert", "FILE", "PEM certificate chain: serve HTTPS (with --tls-key)."},
+    {"tls-key", "FILE", "PEM private key of the certificate."},
 };
 
 struct IntOption
@@ -108,7 +110,8 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "server/max_connections, server/max_connections_per_address,\n"
             "server/queue_limit, server/retry_after, security/backoff_free_failures,\n"
             "security/backoff_free_failures_per_address, security/backoff_first_delay,\n"
-            "security/backoff_max_delay, security/backoff_forget.\n"
+            "security/backoff_max_delay, security/backoff_forget, server/tls_certificate,\n"
+            "server/tls_key.\n"
             "Command-line options override the file.\n");
         return result;
     }
@@ -201,6 +204,12 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
                 QStringLiteral("Invalid value for server/max_body_bytes: \"%1\"").arg(text));
         config.maxBodyBytes = bytes;
     }
+
+    value("tls-cert", QStringLiteral("server/tls_certificate"), config.tlsCertificate);
+    value("tls-key", QStringLiteral("server/tls_key"), config.tlsKey);
+    if (config.tlsCertificate.isEmpty() != config.tlsKey.isEmpty())
+        return fail(QStringLiteral("HTTPS needs both a certificate (--tls-cert) and its key "
+                                   "(--tls-key)"));
 
     if (value("log-level", QStringLiteral("log/level"), text)
         && !Log::parseLevel(text, config.logLevel))

@@ -47,6 +47,8 @@ struct ServerConfig
     int queueLimit = 256; // requests waiting for a database thread before 503
     int retryAfterSeconds = 2; // told with a 503
     ThrottleSettings throttle; // back-off of /login and /authorize after wrong passwords
+    QString tlsCertificate; // PEM chain; with tlsKey the server speaks HTTPS only
+    QString tlsKey; // PEM private key file, readable by the server alone
 };
 
 struct ConfigParseResult

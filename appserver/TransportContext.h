@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-class HttpConnection;
+class OpenConnection;
 class RequestHandler;
 class WorkerPool;
 
@@ -24,6 +24,6 @@ struct TransportContext
     std::atomic<bool> stopping {false};
 
     std::mutex mutex;
-    std::map<std::uint64_t, std::weak_ptr<HttpConnection>> connections;
+    std::map<std::uint64_t, std::weak_ptr<OpenConnection>> connections;
     std::uint64_t nextId = 1;
 };

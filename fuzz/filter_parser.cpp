@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     || std::size_t(node.right) >= nodes.size()))
                 __builtin_trap();
         }
-    } catch (const DataSetError &) {
-    }
+    } catch (const DataSetError &) { }
     return 0;
 }

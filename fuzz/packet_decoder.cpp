@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QByteArray text = encodePacketText(packet);
         if (encodePacketText(decodePacket(text)) != text)
             __builtin_trap();
-    } catch (const PacketError &) {
-    }
+    } catch (const PacketError &) { }
     return 0;
 }

@@ -57,9 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     g_harness->sessions = std::make_unique<SessionStore>(3600, minimumPasswordIterations);
     g_harness->registry.addObject(ReleaseService::objectName, ReleaseService::methods());
     g_harness->registry.addObject(CostService::objectName, CostService::methods());
-    g_harness->handler = std::make_unique<RequestHandler>(*g_harness->connections,
-                                                          *g_harness->sessions,
-                                                          g_harness->registry);
+    g_harness->handler = std::make_unique<RequestHandler>(
+        *g_harness->connections, *g_harness->sessions, g_harness->registry);
     const HandlerAnswer login = g_harness->handler->handle(
         "/login", std::string(R"({"operator":"ADMIN","password":")") + password + "\"}",
         QStringLiteral("127.0.0.1"));

@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (again.codes != selection.codes)
                 __builtin_trap();
         }
-    } catch (const SelectionError &) {
-    }
+    } catch (const SelectionError &) { }
     return 0;
 }

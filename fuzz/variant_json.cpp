@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             __builtin_trap();
     } catch (const ProtocolError &) {
     } catch (const PacketError &) {
-    } catch (const VariantError &) {
-    }
+    } catch (const VariantError &) { }
     return 0;
 }

@@ -7,6 +7,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -55,17 +60,38 @@ QString systemError(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString tlsError()
+{
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0)
+        return QStringLiteral("falha de TLS");
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+bool isIpAddress(const std::string &host)
+{
+    unsigned char buffer[16];
+    return ::inet_pton(AF_INET, host.c_str(), buffer) == 1
+        || ::inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
 } // namespace
 
-HttpChannel::HttpChannel(const QString &host, int port)
+HttpChannel::HttpChannel(const QString &host, int port, const ServerTls &tls)
     : m_host(host)
     , m_port(port)
+    , m_tlsSettings(tls)
     , m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 { }
 
 HttpChannel::~HttpChannel()
 {
     closeSocket();
+    if (m_tlsContext)
+        SSL_CTX_free(m_tlsContext);
     if (m_wake >= 0)
         ::close(m_wake);
 }
@@ -88,6 +114,10 @@ void HttpChannel::clearAbort()
 
 void HttpChannel::closeSocket()
 {
+    if (m_tls) {
+        SSL_free(m_tls);
+        m_tls = nullptr;
+    }
     if (m_socket >= 0)
         ::close(m_socket);
     m_socket = -1;
@@ -113,13 +143,8 @@ HttpReply HttpChannel::post(const std::string &path, std::string body, int timeo
 
 HttpReply HttpChannel::exchange(const std::string &request, Deadline deadline)
 {
-    if (m_socket >= 0) {
-        // A kept-alive socket the server has closed meanwhile (its idle limit) reads as
-        // readable; a fresh connection is made instead of sending into it.
-        pollfd entry {m_socket, POLLIN, 0};
-        if (::poll(&entry, 1, 0) != 0)
-            closeSocket();
-    }
+    if (m_socket >= 0 && !socketStillOpen())
+        closeSocket();
     if (m_socket < 0) {
         HttpReply reply;
         if (!connectTo(deadline, reply))
@@ -128,16 +153,16 @@ HttpReply HttpChannel::exchange(const std::string &request, Deadline deadline)
 
     std::size_t sent = 0;
     while (sent < request.size()) {
-        const ssize_t n =
-            ::send(m_socket, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        short events = POLLOUT;
+        const long n = sendSome(request.data() + sent, request.size() - sent, &events);
         if (n > 0) {
             sent += std::size_t(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const Wait wait = waitFor(POLLOUT, deadline);
+        if (n < 0 && errno == EAGAIN) {
+            const Wait wait = waitFor(events, deadline);
             if (wait == Wait::Timeout)
                 return failure(HttpReply::Failure::Timeout, QStringLiteral("envio"));
             if (wait == Wait::Aborted)
@@ -150,7 +175,8 @@ HttpReply HttpChannel::exchange(const std::string &request, Deadline deadline)
     HttpAnswerParser parser;
     char chunk[16384];
     for (;;) {
-        const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, 0);
+        short events = POLLIN;
+        const long n = receiveSome(chunk, sizeof chunk, &events);
         if (n > 0) {
             if (!parser.feed(chunk, std::size_t(n)))
                 return failure(HttpReply::Failure::Broken, parser.error());
@@ -166,9 +192,9 @@ HttpReply HttpChannel::exchange(const std::string &request, Deadline deadline)
         }
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
+        if (errno != EAGAIN)
             return failure(HttpReply::Failure::Broken, systemError(errno));
-        const Wait wait = waitFor(POLLIN, deadline);
+        const Wait wait = waitFor(events, deadline);
         if (wait == Wait::Timeout)
             return failure(HttpReply::Failure::Timeout, QStringLiteral("resposta"));
         if (wait == Wait::Aborted)
@@ -224,6 +250,10 @@ bool HttpChannel::connectTo(Deadline deadline, HttpReply &reply)
             ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
             ::freeaddrinfo(found);
             reply = HttpReply();
+            if (m_tlsSettings.enabled && !startTls(deadline, reply)) {
+                closeSocket();
+                return false;
+            }
             return true;
         }
         reply = failure(HttpReply::Failure::Refused, systemError(error));
@@ -279,4 +309,137 @@ HttpChannel::Wait HttpChannel::waitInEventLoop(short events, Deadline deadline)
     if (m_aborted)
         return Wait::Aborted;
     return result;
+}
+
+bool HttpChannel::startTls(Deadline deadline, HttpReply &reply)
+{
+    if (!m_tlsContext) {
+        m_tlsContext = SSL_CTX_new(TLS_client_method());
+        if (!m_tlsContext) {
+            reply = failure(HttpReply::Failure::Other, tlsError());
+            return false;
+        }
+        SSL_CTX_set_min_proto_version(m_tlsContext, TLS1_2_VERSION);
+        SSL_CTX_set_verify(m_tlsContext, SSL_VERIFY_PEER, nullptr);
+        const bool loaded = m_tlsSettings.caFile.isEmpty()
+            ? SSL_CTX_set_default_verify_paths(m_tlsContext) == 1
+            : SSL_CTX_load_verify_locations(m_tlsContext,
+                                            m_tlsSettings.caFile.toLocal8Bit().constData(), nullptr)
+                == 1;
+        if (!loaded) {
+            reply = failure(HttpReply::Failure::Other,
+                            QStringLiteral("as autoridades certificadoras de %1 não puderam ser "
+                                           "lidas: %2")
+                                .arg(m_tlsSettings.caFile, tlsError()));
+            SSL_CTX_free(m_tlsContext);
+            m_tlsContext = nullptr;
+            return false;
+        }
+    }
+    m_tls = SSL_new(m_tlsContext);
+    SSL_set_fd(m_tls, m_socket);
+    const std::string host = m_host.toStdString();
+    // The certificate must name the host as it was given: an address or a DNS name.
+    X509_VERIFY_PARAM *verify = SSL_get0_param(m_tls);
+    if (isIpAddress(host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(verify, host.c_str());
+    } else {
+        SSL_set_tlsext_host_name(m_tls, host.c_str());
+        SSL_set1_host(m_tls, host.c_str());
+    }
+    for (;;) {
+        const int result = SSL_connect(m_tls);
+        if (result == 1)
+            return true;
+        const int error = SSL_get_error(m_tls, result);
+        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+            const Wait wait = waitFor(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline);
+            if (wait == Wait::Timeout) {
+                reply = failure(HttpReply::Failure::Timeout, QStringLiteral("TLS"));
+                return false;
+            }
+            if (wait == Wait::Aborted) {
+                reply = failure(HttpReply::Failure::Aborted, QString());
+                return false;
+            }
+            continue;
+        }
+        const long verified = SSL_get_verify_result(m_tls);
+        if (verified != X509_V_OK)
+            reply = failure(HttpReply::Failure::Other,
+                            QStringLiteral("o certificado do servidor foi recusado: %1")
+                                .arg(QString::fromLatin1(X509_verify_cert_error_string(verified))));
+        else
+            reply = failure(HttpReply::Failure::Other,
+                            QStringLiteral("a negociação TLS falhou: %1").arg(tlsError()));
+        ERR_clear_error();
+        return false;
+    }
+}
+
+bool HttpChannel::socketStillOpen()
+{
+    // A kept-alive socket the server has closed meanwhile (its idle limit) reads as readable;
+    // a fresh connection is made instead of sending into it. Over TLS, what reads may also be
+    // the server's session tickets, which the TLS layer takes without any data for us.
+    pollfd entry {m_socket, POLLIN, 0};
+    if (::poll(&entry, 1, 0) == 0)
+        return true;
+    if (!m_tls)
+        return false;
+    char byte;
+    const int result = SSL_read(m_tls, &byte, 1);
+    if (result > 0)
+        return false; // an answer nobody asked for
+    const int error = SSL_get_error(m_tls, result);
+    ERR_clear_error();
+    return error == SSL_ERROR_WANT_READ;
+}
+
+long HttpChannel::sendSome(const char *data, std::size_t size, short *waitEvents)
+{
+    if (!m_tls) {
+        const ssize_t n = ::send(m_socket, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EWOULDBLOCK)
+            errno = EAGAIN;
+        *waitEvents = POLLOUT;
+        return long(n);
+    }
+    const int n = SSL_write(m_tls, data, int(std::min<std::size_t>(size, 1 << 30)));
+    if (n > 0)
+        return n;
+    const int error = SSL_get_error(m_tls, n);
+    ERR_clear_error();
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+        *waitEvents = error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+        errno = EAGAIN;
+        return -1;
+    }
+    errno = EPIPE;
+    return -1;
+}
+
+long HttpChannel::receiveSome(char *data, std::size_t size, short *waitEvents)
+{
+    if (!m_tls) {
+        const ssize_t n = ::recv(m_socket, data, size, 0);
+        if (n < 0 && errno == EWOULDBLOCK)
+            errno = EAGAIN;
+        *waitEvents = POLLIN;
+        return long(n);
+    }
+    const int n = SSL_read(m_tls, data, int(std::min<std::size_t>(size, 1 << 30)));
+    if (n > 0)
+        return n;
+    const int error = SSL_get_error(m_tls, n);
+    ERR_clear_error();
+    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && n == 0))
+        return 0;
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+        *waitEvents = error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+        errno = EAGAIN;
+        return -1;
+    }
+    errno = ECONNRESET;
+    return -1;
 }

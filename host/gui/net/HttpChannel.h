@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/ServerTls.h"
+
 #include <QString>
 
 #include <atomic>
@@ -18,7 +20,11 @@ struct HttpReply
     std::string body;
 };
 
-// One kept-alive HTTP/1.1 connection to a server, on the caller's thread. The whole exchange
+struct ssl_ctx_st;
+struct ssl_st;
+
+// One kept-alive HTTP/1.1 connection to a server, on the caller's thread, over TLS when
+// serverTls() says so (the certificate verified, its name included). The whole exchange
 // (connecting, sending, the complete answer) has one deadline, so a server that trickles its
 // answer cannot hold a call past it. While it waits, the caller's event loop runs with user input
 // held back, so windows keep painting; the wait sleeps in the kernel, never spins. Not exported:
@@ -26,7 +32,7 @@ struct HttpReply
 class HttpChannel
 {
 public:
-    HttpChannel(const QString &host, int port);
+    HttpChannel(const QString &host, int port, const ServerTls &tls = serverTls());
     ~HttpChannel();
 
     HttpChannel(const HttpChannel &) = delete;
@@ -49,6 +55,12 @@ private:
 
     HttpReply exchange(const std::string &request, Deadline deadline);
     bool connectTo(Deadline deadline, HttpReply &reply);
+    bool startTls(Deadline deadline, HttpReply &reply);
+    bool socketStillOpen();
+    // Like send()/recv(): bytes moved, 0 at the peer's end, -1 with errno (EAGAIN: wait for
+    // *waitEvents).
+    long sendSome(const char *data, std::size_t size, short *waitEvents);
+    long receiveSome(char *data, std::size_t size, short *waitEvents);
     Wait waitFor(short events, Deadline deadline);
     Wait waitInEventLoop(short events, Deadline deadline);
     void closeSocket();
@@ -56,6 +68,9 @@ private:
 
     const QString m_host;
     const int m_port;
+    const ServerTls m_tlsSettings;
+    ssl_ctx_st *m_tlsContext = nullptr;
+    ssl_st *m_tls = nullptr;
     int m_socket = -1;
     int m_wake = -1; // eventfd that abort() signals
     std::atomic<bool> m_aborted {false};
