@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "DataSetError.h"
-#include "FilterExpression.h"
+#include "FilterExpression_p.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -28,7 +28,6 @@ class TDateEditPlus;
 class TField;
 class TNetConnection;
 class TQueryDataSource;
-class TfrmRelCardNLib;
 
 namespace Ui {
 class TfrmLiberaCardProd;
@@ -148,9 +147,6 @@ public:
     void sbtImprimirClick(QObject *sender);
 
 private:
-    // The report works with the choices and the connection of the check that opened it.
-    friend class TfrmRelCardNLib;
-
     void placeOwnControls();
     void setKeyboardOrder();
     void setColours();
