@@ -16,8 +16,13 @@ targets=("$@")
 compiler="${FUZZ_CXX:-clang++-14}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "${FUZZ_JOBS:-8}" >/dev/null
+mkdir -p "$build"
+if ! { cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" "${launcher[@]}" \
+       && cmake --build "$build" -j "${FUZZ_JOBS:-8}"; } >"$build/build.log" 2>&1; then
+    tail -40 "$build/build.log"
+    echo "the fuzz targets did not build; see $build/build.log"
+    exit 1
+fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
