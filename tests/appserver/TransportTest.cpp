@@ -359,16 +359,18 @@ protected:
 
 TEST_F(OverloadTest, answers503WithRetryAfterWhenTheDatabaseThreadsAreBusy)
 {
-    // Each login hashes a password for tens of milliseconds on the one database thread.
-    const std::string login = RawHttpClient::post(
-        "/login", json {{"operator", "ADMIN"}, {"password", "wrong-password"}}.dump());
+    // Each login hashes a password for tens of milliseconds on the one database thread. Each
+    // names another operator, so that no name reaches its back-off.
     std::vector<std::unique_ptr<RawHttpClient>> clients;
     for (int i = 0; i < 12; ++i) {
         clients.push_back(std::make_unique<RawHttpClient>());
         ASSERT_TRUE(clients.back()->connect(server().port()));
     }
-    for (auto &raw : clients)
-        ASSERT_TRUE(raw->send(login));
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        ASSERT_TRUE(clients[i]->send(RawHttpClient::post(
+            "/login",
+            json {{"operator", "GUESS" + std::to_string(i)}, {"password", "wrong-password"}}
+                .dump())));
     int busy = 0;
     for (auto &raw : clients) {
         RawHttpClient::Answer answer = raw->read(60s);
