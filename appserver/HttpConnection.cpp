@@ -149,16 +149,8 @@ void HttpConnection<Stream>::readHeader()
 template<class Stream>
 void HttpConnection<Stream>::onHeader(beast::error_code error)
 {
-    if (error == http::error::header_limit)
-        return refuse(431, QStringLiteral("http"),
-                      QStringLiteral("Cabeçalho da requisição maior que o limite."));
-    if (error == http::error::body_limit)
-        return refuse(413, QStringLiteral("too_large"),
-                      QStringLiteral("Requisição maior que o limite do servidor."));
-    if (isParseError(error))
-        return refuse(400, QStringLiteral("http"), QStringLiteral("Requisição HTTP malformada."));
     if (error)
-        return close(); // timeout, reset, end of stream, stop
+        return endOnError(error);
 
     if (m_overAddressCap) {
         Log::warning(QStringLiteral("connection from %1 refused: too many connections from "
@@ -202,14 +194,23 @@ void HttpConnection<Stream>::readBody()
 template<class Stream>
 void HttpConnection<Stream>::onBody(beast::error_code error)
 {
+    if (error)
+        return endOnError(error);
+    dispatch();
+}
+
+template<class Stream>
+void HttpConnection<Stream>::endOnError(beast::error_code error)
+{
+    if (error == http::error::header_limit)
+        return refuse(431, QStringLiteral("http"),
+                      QStringLiteral("Cabeçalho da requisição maior que o limite."));
     if (error == http::error::body_limit)
         return refuse(413, QStringLiteral("too_large"),
                       QStringLiteral("Requisição maior que o limite do servidor."));
     if (isParseError(error))
         return refuse(400, QStringLiteral("http"), QStringLiteral("Requisição HTTP malformada."));
-    if (error)
-        return close();
-    dispatch();
+    close(); // timeout, reset, end of stream, stop
 }
 
 template<class Stream>

@@ -71,6 +71,8 @@ private:
     void onHeader(boost::beast::error_code error);
     void readBody();
     void onBody(boost::beast::error_code error);
+    // A message the parser refused gets its answer; any other failure just closes.
+    void endOnError(boost::beast::error_code error);
     void dispatch();
     void answer(HandlerAnswer answer, bool keepAlive, AnswerHeaders extra = {});
     void onWritten(boost::beast::error_code error, bool keepAlive);
