@@ -77,7 +77,7 @@ private:
     int m_seconds;
 };
 
-enum class Endpoint { Login, Logout, Authorize, Call, Ping, Unknown };
+enum class Endpoint { Login, Logout, Authorize, Call, Ping, Ready, Unknown };
 
 Endpoint endpointOf(std::string_view path)
 {
@@ -91,6 +91,8 @@ Endpoint endpointOf(std::string_view path)
         return Endpoint::Call;
     if (path == "/ping")
         return Endpoint::Ping;
+    if (path == "/ready")
+        return Endpoint::Ready;
     return Endpoint::Unknown;
 }
 
@@ -167,6 +169,9 @@ HandlerAnswer RequestHandler::handle(std::string_view path, std::string_view bod
         case Endpoint::Call:
             result = call(request);
             break;
+        case Endpoint::Ready:
+            result = ready(answer.status);
+            break;
         case Endpoint::Ping:
         case Endpoint::Unknown:
             result = {{"ok", true}};
@@ -214,6 +219,21 @@ json RequestHandler::login(const json &body, const QString &peer) const
     }
     m_throttle.recordSuccess(throttled);
     return {{"ok", true}, {"session", login.token.toStdString()}, {"expiresIn", login.expiresIn}};
+}
+
+// Unlike /ping, ready only while the database answers: for load balancers and service managers.
+json RequestHandler::ready(int &status) const
+{
+    try {
+        m_connections.checkReady();
+    } catch (const DatabaseError &error) {
+        Log::warning(QStringLiteral("not ready: %1 (%2)")
+                         .arg(QString::fromUtf8(error.what()), error.driverText()));
+        status = 503;
+        return errorBody(QStringLiteral("database"),
+                         QStringLiteral("Banco de dados indisponível."));
+    }
+    return {{"ok", true}};
 }
 
 json RequestHandler::logout(const json &body) const

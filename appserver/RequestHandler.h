@@ -21,8 +21,9 @@ struct HandlerAnswer
     int retryAfterSeconds = 0; // > 0: sent as Retry-After
 };
 
-// The JSON endpoints (POST /login, /logout, /authorize, /call, /ping), apart from the transport
-// so that tests and fuzzers feed a body and see the answer. A request that fails changes nothing.
+// The JSON endpoints (POST /login, /logout, /authorize, /call, /ping, /ready), apart from the
+// transport so that tests and fuzzers feed a body and see the answer. A request that fails changes
+// nothing.
 class RequestHandler
 {
 public:
@@ -44,6 +45,7 @@ private:
     json logout(const json &body) const;
     json authorize(const json &body, const QString &peer) const;
     json call(const json &body) const;
+    json ready(int &status) const;
     // Raises the back-off refusal (429) while the name or the address must wait.
     void checkBackoff(const QString &name, const QString &peer) const;
 

@@ -112,7 +112,9 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "security/backoff_free_failures_per_address, security/backoff_first_delay,\n"
             "security/backoff_max_delay, security/backoff_forget, server/tls_certificate,\n"
             "server/tls_key.\n"
-            "Command-line options override the file.\n");
+            "Command-line options override the file.\n"
+            "\nAdministration: appserver operator|group|branch-right|branch ... with the database\n"
+            "options (appserver operator --help lists them).\n");
         return result;
     }
     if (!parser.positionalArguments().isEmpty())

@@ -37,7 +37,8 @@ struct Harness
 };
 
 Harness *g_harness = nullptr;
-const char *const paths[] = {"/call", "/login", "/authorize", "/logout", "/ping", "/other"};
+const char *const paths[] = {"/call", "/login", "/authorize", "/logout",
+                             "/ping", "/ready", "/other"};
 const char *const password = "fuzz-password";
 
 } // namespace
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         g_harness->handler->handle(path, body, QStringLiteral("127.0.0.1"));
     const nlohmann::json parsed = nlohmann::json::parse(answer.body, nullptr, false);
     const bool known = answer.status == 200 || answer.status == 400 || answer.status == 401
-        || answer.status == 403 || answer.status == 404 || answer.status == 429;
+        || answer.status == 403 || answer.status == 404 || answer.status == 429
+        || answer.status == 503;
     if (!known || !parsed.is_object() || !parsed.contains("ok") || !parsed["ok"].is_boolean()
         || parsed["ok"].get<bool>() != (answer.status == 200)) {
         std::fprintf(stderr, "unexpected answer %d: %s\n", answer.status, answer.body.c_str());

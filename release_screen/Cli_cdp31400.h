@@ -147,6 +147,9 @@ public:
     void sbtImprimirClick(QObject *sender);
 
 private:
+    // The report fetches with the selection strings of the check that opened it, by reference.
+    friend class TfrmRelCardNLib;
+
     void placeOwnControls();
     void setKeyboardOrder();
     void setColours();
@@ -157,6 +160,8 @@ private:
     // Loads the services of the chosen branches into cdsPesqServ; closes netLibCardProd when
     // anything fails and passes the failure on.
     void loadServices();
+    // The service's number of the cost type chosen in cbbTipoCusto.
+    quint16 costTypeNumber() const;
 
     Ui::TfrmLiberaCardProd *m_ownUi = nullptr;
     FocusExitFilter *m_centralExit = nullptr;
