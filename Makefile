@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 # What the demo runs: the server, the shell, the module and the tour's screenshot tool.
-DEMO_TARGETS = appserver hostapp PKG_CDP31400 e2e_screen_grab
+DEMO_TARGETS = appserver hostapp PKG_CDP31400 e2e_display_probe
 DEMO_LOG = demo-output/build.log
 
 .PHONY: all deps configure build test demo demo-reset screenshots package format clean

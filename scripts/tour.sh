@@ -2,11 +2,11 @@
 # The scripted tour of a planner's month, on the real shell under a virtual X server, driven with
 # real key events (xdotool). The headless demo and the end-to-end test both run it.
 # Usage: scripts/tour.sh --build DIR --config HOSTAPP.INI --password-file FILE --db DEMO.DB
-#                        --out SHOTS_DIR [--log FILE] [--grab PROGRAM]
+#                        --out SHOTS_DIR [--log FILE] [--probe PROGRAM]
 # The shell must find a running server through HOSTAPP.INI. Prints each screenshot's path once.
 set -euo pipefail
 
-build="" ini="" password_file="" db="" shots="" log="/dev/null" grab=""
+build="" ini="" password_file="" db="" shots="" log="/dev/null" probe=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --build) build="$2" ;;
@@ -15,7 +15,7 @@ while [ $# -gt 0 ]; do
     --db) db="$2" ;;
     --out) shots="$2" ;;
     --log) log="$2" ;;
-    --grab) grab="$2" ;;
+    --probe) probe="$2" ;;
     *)
         echo "tour: unknown argument $1" >&2
         exit 2
@@ -29,7 +29,7 @@ for required in build ini password_file db shots; do
         exit 2
     fi
 done
-[ -n "$grab" ] || grab="$build/bin/e2e_screen_grab"
+[ -n "$probe" ] || probe="$build/bin/e2e_display_probe"
 hostapp="$build/bin/hostapp"
 mkdir -p "$shots"
 : >"$log"
@@ -38,8 +38,8 @@ say() { echo "tour: $*" >>"$log"; }
 fail() {
     echo "tour: $*" >&2
     say "FAILED: $*"
-    if [ -n "${DISPLAY:-}" ] && [ -x "$grab" ]; then
-        "$grab" "$shots/failure.png" >/dev/null 2>&1 && echo "tour: the screen then: $shots/failure.png" >&2
+    if [ -n "${DISPLAY:-}" ] && [ -x "$probe" ]; then
+        "$probe" shot "$shots/failure.png" >/dev/null 2>&1 && echo "tour: the screen then: $shots/failure.png" >&2
     fi
     exit 1
 }
@@ -82,7 +82,7 @@ say "display $DISPLAY"
 
 shot() {
     local file="$shots/$1.png"
-    "$grab" "$file" >>"$log" 2>&1 || fail "screenshot $1 failed"
+    "$probe" shot "$file" >>"$log" 2>&1 || fail "screenshot $1 failed"
     echo "tour: screenshot $file"
 }
 
@@ -117,6 +117,20 @@ click_at() {
     sleep 0.5
 }
 
+# Waits until the shell has shown a dialog with this text (the shell traces its dialogs).
+await_dialog() {
+    local text="$1"
+    for _ in $(seq 1 75); do
+        if grep -F "dialog:" "$shell_log" | grep -qF -- "$text"; then
+            say "dialog shown: $text"
+            sleep 0.5
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "the shell did not show \"$text\""
+}
+
 keys() {
     xdotool key --delay 80 "$@"
     sleep 0.4
@@ -127,7 +141,9 @@ type_text() {
     sleep 0.3
 }
 
-"$hostapp" --config "$ini" >>"$log" 2>&1 &
+shell_log="$shots/shell.log"
+: >"$shell_log"
+HOST_DIALOG_TRACE=1 "$hostapp" --config "$ini" >"$shell_log" 2>&1 &
 shell_pid=$!
 
 # 1. The real login dialog, the operator proposed by the settings.
@@ -173,5 +189,13 @@ shot service-search
 keys Return
 refocus
 shot release-screen
+
+# The block, as the planner: refused.
+click_at 226 250
+keys ctrl+Return
+await_dialog "Operador não tem permissão para cancelar liberação do cardápio para produção."
+shot block-refused
+keys Return
+refocus
 stop_all
 say "done; database $db"
