@@ -62,7 +62,7 @@ void Initialize()
 
 void Finalize()
 {
-    destroyNow(frmRelCardNLib.data());
+    destroyReports();
     closeRelease();
     // Whatever of the module still waits for a deferred delete goes now, while its code is here.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,55 +1,60 @@
 #include "ReleaseServiceCalls.h"
 
+#include "ReleaseServiceSeam.h"
+
 #include "net/TNetConnection.h"
 
 Variant getAutorizacao(TNetConnection &conn, const QString &code)
 {
-    return conn.call(QStringLiteral("getAutorizacao"), {code});
+    return callReleaseService(conn, QStringLiteral("getAutorizacao"), {code});
 }
 
 Variant getMesCard(TNetConnection &conn, const QString &central, QString &servicos,
                    QString &filiais)
 {
-    return conn.call(QStringLiteral("getMesCard"), {central, byRef(servicos), byRef(filiais)});
+    return callReleaseService(conn, QStringLiteral("getMesCard"),
+                              {central, byRef(servicos), byRef(filiais)});
 }
 
 Variant getMesCard(TNetConnection &conn, const QString &central, QString &servicos,
                    const QString &filial)
 {
-    return conn.call(QStringLiteral("getMesCard"), {central, byRef(servicos), filial});
+    return callReleaseService(conn, QStringLiteral("getMesCard"),
+                              {central, byRef(servicos), filial});
 }
 
 Variant getPesqServ(TNetConnection &conn, QString &filiais, const QString &central)
 {
-    return conn.call(QStringLiteral("getPesqServ"), {byRef(filiais), central});
+    return callReleaseService(conn, QStringLiteral("getPesqServ"), {byRef(filiais), central});
 }
 
 Variant Verif_RestricaoCusto(TNetConnection &conn, QString &filiais, QString &servicos,
                              QDate firstDay, QDate lastDay, const QString &flag,
                              const QString &operador, int costType, const QString &central)
 {
-    return conn.call(QStringLiteral("Verif_RestricaoCusto"),
-                     {byRef(filiais), byRef(servicos), firstDay, lastDay, flag, operador,
-                      qint32(costType), central});
+    return callReleaseService(conn, QStringLiteral("Verif_RestricaoCusto"),
+                              {byRef(filiais), byRef(servicos), firstDay, lastDay, flag, operador,
+                               qint32(costType), central});
 }
 
 Variant Exec_Liberacao(TNetConnection &conn, const Variant &packet, QDate firstDay,
                        const QString &operador, QString &flag)
 {
-    return conn.call(QStringLiteral("Exec_Liberacao"), {packet, firstDay, operador, byRef(flag)});
+    return callReleaseService(conn, QStringLiteral("Exec_Liberacao"),
+                              {packet, firstDay, operador, byRef(flag)});
 }
 
 Variant Exec_LiberacaoTodos(TNetConnection &conn, const Variant &cleared, const Variant &log,
                             QDate firstDay, const QString &operador, QString &flag)
 {
-    return conn.call(QStringLiteral("Exec_LiberacaoTodos"),
-                     {cleared, log, firstDay, operador, byRef(flag)});
+    return callReleaseService(conn, QStringLiteral("Exec_LiberacaoTodos"),
+                              {cleared, log, firstDay, operador, byRef(flag)});
 }
 
 Variant Exec_Relatorio(TNetConnection &conn, QString &filiais, QString &servicos, QDate firstDay,
                        QDate lastDay, const QString &operador, int costType, const QString &central)
 {
-    return conn.call(QStringLiteral("Exec_Relatorio"),
-                     {byRef(filiais), byRef(servicos), firstDay, lastDay, QStringLiteral("S"),
-                      operador, qint32(costType), central});
+    return callReleaseService(conn, QStringLiteral("Exec_Relatorio"),
+                              {byRef(filiais), byRef(servicos), firstDay, lastDay,
+                               QStringLiteral("S"), operador, qint32(costType), central});
 }

@@ -1,12 +1,15 @@
 #include "Cli_cdp31401.h"
 
+#include "TfrmRelCardNLib.h"
+
+#include "ClientDataSet.h"
 #include "Variant.h"
 
-#include "errors/HostError.h"
+#include "app/TApplication.h"
 
-#include <QWidget>
+#include <QList>
 
-QPointer<QWidget> frmRelCardNLib;
+QPointer<TfrmRelCardNLib> frmRelCardNLib;
 bool boPrimVez = false;
 bool boVisibleGrbCard = true;
 
@@ -14,17 +17,38 @@ namespace {
 
 int unitInitCount = 0;
 
+// Every report opened, so that none outlives the module; closed ones are not reused.
+QList<QPointer<TfrmRelCardNLib>> &openedReports()
+{
+    static QList<QPointer<TfrmRelCardNLib>> reports;
+    return reports;
+}
+
 } // namespace
 
 void CriaRelCardapio(bool boModoLog, const Variant &dados, const QString &stServicos,
                      quint16 wTipoCusto)
 {
-    Q_UNUSED(boModoLog);
-    Q_UNUSED(dados);
-    Q_UNUSED(stServicos);
-    Q_UNUSED(wTipoCusto);
-    // Refused openly rather than pretending: the report screen is not in this version.
-    throw EHostError(QStringLiteral("Relatório CDP31401 não disponível nesta versão."));
+    TApplication::instance().CreateForm(frmRelCardNLib);
+    if (!frmRelCardNLib)
+        return;
+    TfrmRelCardNLib *report = frmRelCardNLib.data();
+    openedReports().removeAll(nullptr);
+    openedReports().append(report);
+
+    report->cdsServico->setData(dados);
+    report->setCaption(
+        report->msgPadrao->Msg(boModoLog ? QStringLiteral("LOGCARD") : QStringLiteral("LIBCARD")));
+    report->setOpening(boModoLog, stServicos, wTipoCusto);
+    report->ShowModal();
+}
+
+void destroyReports()
+{
+    const QList<QPointer<TfrmRelCardNLib>> reports = openedReports();
+    openedReports().clear();
+    for (const QPointer<TfrmRelCardNLib> &report : reports)
+        delete report.data();
 }
 
 void Cli_cdp31401_Initialization()

@@ -161,6 +161,8 @@ private:
     // Loads the services of the chosen branches into cdsPesqServ; closes netLibCardProd when
     // anything fails and passes the failure on.
     void loadServices();
+    // The service's number of the cost type chosen in cbbTipoCusto.
+    quint16 costTypeNumber() const;
 
     Ui::TfrmLiberaCardProd *m_ownUi = nullptr;
     FocusExitFilter *m_centralExit = nullptr;

@@ -8,10 +8,13 @@
 #include "dialogs/DialogButtons.h"
 #include "errors/HostError.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -248,19 +251,43 @@ TEST_F(ReleaseScreenLifecycle, InitializeAfterFinalizeStartsWithNoScreen)
     EXPECT_EQ(releaseScreensInMdi().size(), 1);
 }
 
-TEST_F(ReleaseScreenLifecycle, ReportEntryRefusesClearlyInThisVersion)
+// Each call of the report entry opens a new modal report, which the module keeps referring to
+// until the next call; the second one starts again before its first activation.
+TEST_F(ReleaseScreenLifecycle, EveryReportOpeningMakesANewInstance)
 {
     ASSERT_NE(module().CriaRelCardapio(), nullptr);
-    for (const bool logMode : {true, false}) {
-        try {
-            module().CriaRelCardapio()(logMode, Variant(), QStringLiteral("T"), 1);
-            ADD_FAILURE() << "the report entry pretended to work";
-        } catch (const EHostError &error) {
-            EXPECT_EQ(error.message(),
-                      QStringLiteral("Relatório CDP31401 não disponível nesta versão."));
-        }
-        EXPECT_EQ(module().frmRelCardNLib(), nullptr);
+    struct Seen
+    {
+        QPointer<QWidget> report;
+        QString title;
+    };
+    QList<Seen> seen;
+    // Closes the modal report once its first activation has run, noting what it showed.
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *report = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!report || module().boPrimVez())
+            return;
+        seen.append({report, report->windowTitle()});
+        report->reject();
+    });
+    closer.start();
+
+    for (int opening = 0; opening < 2; ++opening) {
+        module().CriaRelCardapio()(false, Variant(), QStringLiteral("T"), 1);
+        processEvents();
     }
+
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_NE(seen.at(0).report, seen.at(1).report);
+    EXPECT_TRUE(seen.at(0).report) << "a closed report stays with its owner";
+    EXPECT_EQ(module().frmRelCardNLib(), seen.at(1).report.data());
+    for (const Seen &report : seen) {
+        EXPECT_EQ(report.title, QStringLiteral("Liberação de cardápio"));
+        EXPECT_EQ(report.report->objectName(), QStringLiteral("TfrmRelCardNLib"));
+    }
+    EXPECT_FALSE(module().boPrimVez());
 }
 
 } // namespace

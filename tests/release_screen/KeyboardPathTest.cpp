@@ -143,13 +143,12 @@ TEST_F(KeyboardPath, CentralToValidatedChoiceWithTheKeyboardAlone)
     for (const ShownDialog &shown : dialogs().shown())
         EXPECT_EQ(shown.kind, DialogKind::MultiSelect);
 
-    // The confirm key checks the choice; only the release itself is not in this version.
-    dialogs().answerOk();
+    // The confirm key checks the choice; the block then asks its confirmation, declined here.
+    dialogs().answerNo();
     press(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(dialogs().shown().size(), 3) << "the confirm key did nothing";
-    EXPECT_EQ(
-        dialogs().shown().last().text,
-        QStringLiteral("A liberação e o bloqueio de cardápios não estão disponíveis nesta versão."))
+    EXPECT_EQ(dialogs().shown().last().text,
+              QStringLiteral("O cardápio será bloqueado para produção. Confirma operação?"))
         << "the check refused the choice";
     EXPECT_EQ(screen->filiaisSelection(), QStringLiteral("'0005','0007'"));
     EXPECT_EQ(screen->servicosSelection(), QStringLiteral("'000500001','000700002'"));

@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 class QAbstractItemModel;
+class QPrinter;
 class QWidget;
 
 // Every answer a user gives goes through here: messages, confirmations, message boxes, lookups,
@@ -25,7 +28,8 @@ enum class DialogKind {
     Login,
     FileSave,
     Print,
-    Preview
+    Preview,
+    TextInput
 };
 
 HOST_EXPORT QString dialogKindName(DialogKind kind);
@@ -41,9 +45,12 @@ HOST_EXPORT QString dialogKindName(DialogKind kind);
 //   selection string, to pre-check its keys).
 // - Authorization: a supervisor's consent; text says what for, extra may hold "kind" and "code".
 // - Login: operator and password; text may hold the operator to propose.
-// - FileSave: a path to write; text is the proposed path, extra["filter"] the file filter.
-// - Print, Preview: extra may hold the document ("document": a QVariant holding the printable
-//   object) and the title; the driver prints or previews it.
+// - FileSave: a path to write; text is the proposed path, extra["filter"] the file types
+//   ("PDF (*.pdf);;CSV (*.csv)"), extra["selectedFilter"] the type offered first.
+// - Print: the printer dialog over printer, which the answer configures; title names the job.
+// - Preview: a preview window of what render paints on printer (its page layout); render paints
+//   every page on the printer it is given and returns the number of pages; title names it.
+// - TextInput: a line of text; title the caption, text the prompt, extra["value"] the proposal.
 struct HOST_EXPORT DialogRequest
 {
     DialogKind kind = DialogKind::Information;
@@ -59,6 +66,8 @@ struct HOST_EXPORT DialogRequest
     QString selection;
     QWidget *parent = nullptr;
     QVariantMap extra;
+    QPrinter *printer = nullptr;
+    std::function<int(QPrinter *printer)> render;
 };
 
 // What is answered, per kind:
@@ -69,8 +78,13 @@ struct HOST_EXPORT DialogRequest
 // - Authorization: result mrOk with text the supervisor's code and secondText the password, or
 //   mrCancel. The password is handed on to the check and never stored or logged.
 // - Login: result mrOk with text the operator and secondText the password, or mrCancel.
-// - FileSave: result mrOk and text the chosen path, or mrCancel.
-// - Print, Preview: result mrOk when printed / previewed and closed normally, mrCancel otherwise.
+// - FileSave: result mrOk, text the chosen path and extra["selectedFilter"] the chosen type, or
+//   mrCancel.
+// - Print: result mrOk when the user chose to print (the printer then holds the choice), or
+//   mrCancel. A scripted answer names the PDF file to print to in extra["outputFileName"].
+// - Preview: result mrOk once the window closed. A scripted answer with extra["print"] set to a
+//   PDF file path prints from the window to that file, as the window's print button would.
+// - TextInput: result mrOk and text the line typed, or mrCancel.
 struct HOST_EXPORT DialogAnswer
 {
     int result = 0;

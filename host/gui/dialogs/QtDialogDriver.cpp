@@ -7,7 +7,11 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <array>
@@ -70,10 +74,55 @@ QWidget *parentOf(const DialogRequest &request)
 DialogAnswer askFileSave(const DialogRequest &request)
 {
     DialogAnswer answer;
-    const QString path = QFileDialog::getSaveFileName(
-        parentOf(request), request.title, request.text, request.extra.value("filter").toString());
+    QString selectedFilter = request.extra.value("selectedFilter").toString();
+    const QString path =
+        QFileDialog::getSaveFileName(parentOf(request), request.title, request.text,
+                                     request.extra.value("filter").toString(), &selectedFilter);
     answer.result = path.isEmpty() ? mrCancel : mrOk;
     answer.text = path;
+    answer.extra.insert(QStringLiteral("selectedFilter"), selectedFilter);
+    return answer;
+}
+
+DialogAnswer askPrint(const DialogRequest &request)
+{
+    DialogAnswer answer;
+    answer.result = mrCancel;
+    if (!request.printer)
+        return answer;
+    QPrintDialog dialog(request.printer, parentOf(request));
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
+    if (dialog.exec() == QDialog::Accepted)
+        answer.result = mrOk;
+    return answer;
+}
+
+DialogAnswer askPreview(const DialogRequest &request)
+{
+    DialogAnswer answer;
+    answer.result = mrCancel;
+    if (!request.printer || !request.render)
+        return answer;
+    QPrintPreviewDialog dialog(request.printer, parentOf(request));
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
+    const auto render = request.render;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [render](QPrinter *printer) { render(printer); });
+    dialog.exec();
+    answer.result = mrOk;
+    return answer;
+}
+
+DialogAnswer askTextInput(const DialogRequest &request)
+{
+    DialogAnswer answer;
+    bool ok = false;
+    answer.text =
+        QInputDialog::getText(parentOf(request), request.title, request.text, QLineEdit::Normal,
+                              request.extra.value("value").toString(), &ok);
+    answer.result = ok ? mrOk : mrCancel;
     return answer;
 }
 
@@ -118,6 +167,12 @@ DialogAnswer QtDialogDriver::ask(const DialogRequest &request)
         return askMessage(request);
     case DialogKind::FileSave:
         return askFileSave(request);
+    case DialogKind::Print:
+        return askPrint(request);
+    case DialogKind::Preview:
+        return askPreview(request);
+    case DialogKind::TextInput:
+        return askTextInput(request);
     default:
         break;
     }

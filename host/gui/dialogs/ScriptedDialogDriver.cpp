@@ -6,6 +6,8 @@
 
 #include <QAbstractItemModel>
 #include <QDebug>
+#include <QPrinter>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -55,6 +57,17 @@ QString describe(const DialogRequest &request)
     return QStringLiteral("%1 \"%2\"").arg(dialogKindName(request.kind), request.text);
 }
 
+// A PDF printer with the page layout of the printer the request carries.
+void makePdfPrinter(QPrinter &pdf, const QPrinter *like, const QString &path)
+{
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(path);
+    if (like) {
+        pdf.setPageLayout(like->pageLayout());
+        pdf.setDocName(like->docName());
+    }
+}
+
 } // namespace
 
 ScriptedDialogDriver::ScriptedDialogDriver()
@@ -84,6 +97,10 @@ DialogAnswer ScriptedDialogDriver::ask(const DialogRequest &request)
                  .arg(describe(request), request.buttons.join(QLatin1Char(',')))
                  .arg(answer.result));
     }
+    if (request.kind == DialogKind::Print)
+        applyPrintAnswer(request, answer);
+    if (request.kind == DialogKind::Preview)
+        runPreview(request, answer);
     if (request.kind == DialogKind::Lookup && answer.result == mrOk) {
         const int rows = request.model ? request.model->rowCount() : 0;
         if (answer.row < 0 || answer.row >= rows) {
@@ -94,6 +111,39 @@ DialogAnswer ScriptedDialogDriver::ask(const DialogRequest &request)
         }
     }
     return answer;
+}
+
+void ScriptedDialogDriver::applyPrintAnswer(const DialogRequest &request,
+                                            const DialogAnswer &answer)
+{
+    if (answer.result != mrOk)
+        return;
+    const QString file = answer.extra.value(QStringLiteral("outputFileName")).toString();
+    // A test never prints on a real printer: a print it accepts goes to a PDF file it names.
+    if (file.isEmpty() || !request.printer) {
+        fail(QStringLiteral("Print %1 accepted without a PDF file to print to")
+                 .arg(describe(request)));
+    }
+    request.printer->setOutputFormat(QPrinter::PdfFormat);
+    request.printer->setOutputFileName(file);
+}
+
+void ScriptedDialogDriver::runPreview(const DialogRequest &request, const DialogAnswer &answer)
+{
+    if (!request.render)
+        fail(QStringLiteral("Preview %1 has nothing to show").arg(describe(request)));
+    // The window paints every page at once; so does this, into a file nobody keeps.
+    QTemporaryDir scratch;
+    QPrinter shownPages(QPrinter::HighResolution);
+    makePdfPrinter(shownPages, request.printer, scratch.filePath(QStringLiteral("preview.pdf")));
+    m_shown.last().extra.insert(QStringLiteral("pageCount"), request.render(&shownPages));
+
+    const QString file = answer.extra.value(QStringLiteral("print")).toString();
+    if (!file.isEmpty()) {
+        QPrinter printed(QPrinter::HighResolution);
+        makePdfPrinter(printed, request.printer, file);
+        m_shown.last().extra.insert(QStringLiteral("printedPages"), request.render(&printed));
+    }
 }
 
 void ScriptedDialogDriver::fail(const QString &message)
@@ -140,6 +190,34 @@ ScriptedDialogDriver &ScriptedDialogDriver::answerYes()
 ScriptedDialogDriver &ScriptedDialogDriver::answerNo()
 {
     return answerResult(mrNo);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerPrintToFile(const QString &pdfPath)
+{
+    DialogAnswer answer;
+    answer.result = mrOk;
+    answer.extra.insert(QStringLiteral("outputFileName"), pdfPath);
+    return expect(DialogKind::Print, answer);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerPreview(const QString &printToPdf)
+{
+    DialogAnswer answer;
+    answer.result = mrOk;
+    if (!printToPdf.isEmpty())
+        answer.extra.insert(QStringLiteral("print"), printToPdf);
+    return expect(DialogKind::Preview, answer);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerSaveFile(const QString &path,
+                                                           const QString &selectedFilter)
+{
+    DialogAnswer answer;
+    answer.result = mrOk;
+    answer.text = path;
+    if (!selectedFilter.isEmpty())
+        answer.extra.insert(QStringLiteral("selectedFilter"), selectedFilter);
+    return expect(DialogKind::FileSave, answer);
 }
 
 ScriptedDialogDriver &ScriptedDialogDriver::answerLookupRow(int row)

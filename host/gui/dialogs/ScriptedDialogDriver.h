@@ -12,7 +12,9 @@
 #include <optional>
 
 // A request as the scripted driver saw it. For a request with a model, the rows the model held at
-// that moment (display text of every column) and the column headers.
+// that moment (display text of every column) and the column headers. A preview adds to extra the
+// pages it showed ("pageCount") and, when the script printed from it, the pages printed
+// ("printedPages").
 struct HOST_EXPORT ShownDialog
 {
     DialogKind kind = DialogKind::Information;
@@ -61,6 +63,13 @@ public:
     ScriptedDialogDriver &answerLookupRow(int row);
     ScriptedDialogDriver &answerSelection(const QString &selection);
     ScriptedDialogDriver &answerText(const QString &text, const QString &secondText = QString());
+    // The print dialog accepted, printing to that PDF file.
+    ScriptedDialogDriver &answerPrintToFile(const QString &pdfPath);
+    // The preview shown and closed; with a path, printed from the window to that PDF file first.
+    ScriptedDialogDriver &answerPreview(const QString &printToPdf = QString());
+    // The save dialog answered with a path and, when given, the file type chosen.
+    ScriptedDialogDriver &answerSaveFile(const QString &path,
+                                         const QString &selectedFilter = QString());
 
     const QList<ShownDialog> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -76,6 +85,8 @@ private:
     };
 
     [[noreturn]] void fail(const QString &message);
+    void applyPrintAnswer(const DialogRequest &request, const DialogAnswer &answer);
+    void runPreview(const DialogRequest &request, const DialogAnswer &answer);
 
     std::deque<Scripted> m_queue;
     QList<ShownDialog> m_shown;

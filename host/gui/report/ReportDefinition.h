@@ -1,0 +1,86 @@
+#pragma once
+
+#include "host_export.h"
+
+#include <QList>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+// A report definition file that does not say what it must. what() is UTF-8 and names the file.
+class HOST_EXPORT ReportDefinitionError : public std::runtime_error
+{
+public:
+    explicit ReportDefinitionError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// A field of the rows with its heading and how its value is written. format: for a date-time
+// field the host's date format letters ("dd/mm/yyyy"); for a number "0", "0.00" or "#,##0.00"
+// (decimals after the point, thousands grouped with a comma), in the locale's separators.
+struct HOST_EXPORT ReportField
+{
+    QString field;
+    QString heading;
+    QString format;
+};
+
+// A column of the detail line. width is in characters: the text file writes at least that many,
+// the pages share their width among the columns in proportion to it.
+struct HOST_EXPORT ReportColumn : ReportField
+{
+    int width = 10;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// A grouping level: a new group starts where any of its fields (or an outer level's) changes
+// from one row to the next. text is the heading, with {FIELD} standing for a field's value in
+// the group's first row.
+struct HOST_EXPORT ReportGroup
+{
+    QList<ReportField> fields;
+    QString text;
+};
+
+// A line of the page header or footer: three texts in which {title}, {page}, {pages}, {date},
+// {time}, {operator} and {code} stand for their values.
+struct HOST_EXPORT ReportBand
+{
+    QString left;
+    QString center;
+    QString right;
+    bool bold = false;
+    double fontScale = 1.0;
+};
+
+struct HOST_EXPORT ReportDefinition
+{
+    QString fileName;
+    QString code;
+    // The title: the value of titleField in the first row when it has one, else titleText.
+    QString titleField;
+    QString titleText;
+    QPageSize pageSize = QPageSize(QPageSize::A4);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF marginsMm = QMarginsF(10, 10, 10, 10);
+    QString fontFamily = QStringLiteral("DejaVu Sans");
+    double fontSize = 8;
+    QList<ReportGroup> groups;
+    QList<ReportColumn> columns;
+    QList<ReportBand> pageHeader;
+    QList<ReportBand> pageFooter;
+    QString legendTitle;
+    QStringList legend;
+
+    // Every field the definition reads, each once, in the order it first names them.
+    QStringList fieldNames() const;
+    QPageLayout pageLayout() const;
+};
+
+// Reads a definition from its JSON text (format in reports/README.md). Everything the file holds
+// is checked: a fault raises ReportDefinitionError naming fileName and where the fault is.
+HOST_EXPORT ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fileName);

@@ -1,0 +1,145 @@
+#include "report/ReportTable.h"
+
+#include "data/TClientDataSetSource.h"
+#include "data/TDataSource.h"
+#include "report/ReportValueFormat.h"
+
+#include "ClientDataSet.h"
+#include "OleDate.h"
+
+#include <QDateTime>
+
+#include <functional>
+
+namespace {
+
+using ValueReader = std::function<QVariant(int row)>;
+
+// Reads one field of the visible rows: straight from a client dataset (typed by its field, so
+// that its dates read as dates), or through the data source's generic access.
+ValueReader readerFor(const ReportDefinition &definition, TDataSource &source, const QString &name)
+{
+    auto *clientSource = qobject_cast<TClientDataSetSource *>(&source);
+    if (clientSource && clientSource->DataSet()) {
+        TClientDataSet *dataSet = clientSource->DataSet();
+        const TField *field = dataSet->FindField(name);
+        if (!field) {
+            throw ReportDefinitionError(
+                QStringLiteral("A definição de relatório '%1' lê o campo '%2', que os dados não "
+                               "têm.")
+                    .arg(definition.fileName, name));
+        }
+        if (field->DataType() == FieldType::DateTime) {
+            return [dataSet, field](int row) -> QVariant {
+                const QVariant value = dataSet->valueAt(row, field);
+                if (!value.isValid() || value.isNull())
+                    return QVariant();
+                return QVariant(fromOleDate(value.toDouble()));
+            };
+        }
+        return [dataSet, field](int row) {
+            return dataSet->valueAt(row, field);
+        };
+    }
+    if (source.rowCount() > 0) {
+        try {
+            source.fieldValue(0, name);
+        } catch (...) {
+            throw ReportDefinitionError(
+                QStringLiteral("A definição de relatório '%1' lê o campo '%2', que os dados não "
+                               "têm.")
+                    .arg(definition.fileName, name));
+        }
+    }
+    return [&source, name](int row) {
+        return source.fieldValue(row, name);
+    };
+}
+
+} // namespace
+
+ReportTable readReportTable(const ReportDefinition &definition, TDataSource &source,
+                            const QString &fallbackTitle, bool groupThousands)
+{
+    ReportTable table;
+    const int rows = source.isOpen() ? source.rowCount() : 0;
+
+    QList<ValueReader> groupReaders;
+    QStringList groupFormats;
+    for (const ReportGroup &group : definition.groups) {
+        for (const ReportField &field : group.fields) {
+            groupReaders << readerFor(definition, source, field.field);
+            groupFormats << field.format;
+        }
+    }
+    QList<ValueReader> columnReaders;
+    for (const ReportColumn &column : definition.columns)
+        columnReaders << readerFor(definition, source, column.field);
+
+    table.groupCells.reserve(rows);
+    table.cells.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        QStringList groupCells;
+        groupCells.reserve(groupReaders.size());
+        for (int i = 0; i < groupReaders.size(); ++i)
+            groupCells << formatReportValue(groupReaders.at(i)(row), groupFormats.at(i),
+                                            groupThousands);
+        QStringList cells;
+        cells.reserve(columnReaders.size());
+        for (int i = 0; i < columnReaders.size(); ++i)
+            cells << formatReportValue(columnReaders.at(i)(row), definition.columns.at(i).format,
+                                       groupThousands);
+        table.groupCells << groupCells;
+        table.cells << cells;
+    }
+
+    if (!definition.titleField.isEmpty() && rows > 0)
+        table.title = readerFor(definition, source, definition.titleField)(0).toString().trimmed();
+    if (table.title.isEmpty())
+        table.title = fallbackTitle.trimmed();
+    if (table.title.isEmpty())
+        table.title = definition.titleText;
+    return table;
+}
+
+namespace {
+
+// Index of a group's first field among a row's group cells.
+int firstCellOf(const ReportDefinition &definition, int level)
+{
+    int index = 0;
+    for (int i = 0; i < level; ++i)
+        index += int(definition.groups.at(i).fields.size());
+    return index;
+}
+
+} // namespace
+
+QString groupHeading(const ReportDefinition &definition, const ReportTable &table, int level,
+                     int row)
+{
+    const ReportGroup &group = definition.groups.at(level);
+    QString text = group.text;
+    const int first = firstCellOf(definition, level);
+    for (int i = 0; i < group.fields.size(); ++i) {
+        const QString placeholder = QLatin1Char('{') + group.fields.at(i).field + QLatin1Char('}');
+        text.replace(placeholder, table.groupCells.at(row).at(first + i), Qt::CaseInsensitive);
+    }
+    return text;
+}
+
+int firstChangedGroup(const ReportDefinition &definition, const ReportTable &table, int row)
+{
+    if (row == 0)
+        return 0;
+    const QStringList &current = table.groupCells.at(row);
+    const QStringList &previous = table.groupCells.at(row - 1);
+    int cell = 0;
+    for (int level = 0; level < definition.groups.size(); ++level) {
+        for (int i = 0; i < definition.groups.at(level).fields.size(); ++i, ++cell) {
+            if (current.at(cell) != previous.at(cell))
+                return level;
+        }
+    }
+    return int(definition.groups.size());
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "host_export.h"
+#include "report/ReportDefinition.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDataSource;
+
+// The rows of a report as its outputs write them: the data source's visible rows, in its order,
+// each value already written in its field's format.
+struct HOST_EXPORT ReportTable
+{
+    QString title;
+    // Per row: the values of every group's fields, the outer group's first.
+    QList<QStringList> groupCells;
+    // Per row: one text per column.
+    QList<QStringList> cells;
+
+    int rowCount() const { return int(cells.size()); }
+};
+
+// Reads the rows without moving the dataset. A closed source gives no rows. A field the
+// definition names that the rows lack raises ReportDefinitionError naming both. The title is
+// the title field's value in the first row, else fallbackTitle, else the definition's text.
+// groupThousands false writes numbers without thousands separators (for data files).
+HOST_EXPORT ReportTable readReportTable(const ReportDefinition &definition, TDataSource &source,
+                                        const QString &fallbackTitle, bool groupThousands = true);
+
+// The heading of group level for a row: its text with {FIELD} replaced by the row's values.
+HOST_EXPORT QString groupHeading(const ReportDefinition &definition, const ReportTable &table,
+                                 int level, int row);
+// The first group level whose fields differ from the previous row's (0 for the first row);
+// the number of groups when none changed.
+HOST_EXPORT int firstChangedGroup(const ReportDefinition &definition, const ReportTable &table,
+                                  int row);

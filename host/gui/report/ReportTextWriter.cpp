@@ -1,0 +1,114 @@
+#include "report/ReportTextWriter.h"
+
+#include <QIODevice>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+const QString columnGap = QStringLiteral("  ");
+const QString levelIndent = QStringLiteral("  ");
+
+QString aligned(const QString &text, int width, Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignRight)
+        return text.rightJustified(width);
+    if (alignment & Qt::AlignHCenter) {
+        const int left = int(width - text.size()) / 2;
+        return QString(left, QLatin1Char(' ')) + text.leftJustified(width - left);
+    }
+    return text.leftJustified(width);
+}
+
+// A band's texts that name no page number, joined; empty when none is left.
+QString bandText(const ReportBand &band, const ReportPageTexts &texts)
+{
+    QStringList parts;
+    for (const QString *part : {&band.left, &band.center, &band.right}) {
+        if (!part->isEmpty() && !namesPageNumber(*part))
+            parts << texts.expand(*part);
+    }
+    return parts.join(QStringLiteral("   "));
+}
+
+} // namespace
+
+void writeReportText(QIODevice &device, const ReportDefinition &definition,
+                     const ReportTable &table, const ReportPageTexts &texts)
+{
+    QTextStream out(&device);
+    out.setEncoding(QStringConverter::Utf8);
+
+    const int columns = int(definition.columns.size());
+    QList<int> widths;
+    for (const ReportColumn &column : definition.columns)
+        widths << std::max(column.width, int(column.heading.size()));
+    for (const QStringList &cells : table.cells) {
+        for (int c = 0; c < columns; ++c)
+            widths[c] = std::max(widths.at(c), int(cells.at(c).size()));
+    }
+    const int groups = int(definition.groups.size());
+    const QString detailIndent = levelIndent.repeated(groups);
+
+    auto writeCells = [&](const QStringList &cells) {
+        QString line = detailIndent;
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                line += columnGap;
+            line += aligned(cells.at(c), widths.at(c), definition.columns.at(c).alignment);
+        }
+        // Trailing blanks carry nothing.
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        out << line << '\n';
+    };
+    QStringList headings;
+    QStringList rules;
+    for (int c = 0; c < columns; ++c) {
+        headings << definition.columns.at(c).heading;
+        rules << QString(widths.at(c), QLatin1Char('-'));
+    }
+    auto writeHeadings = [&] {
+        writeCells(headings);
+        writeCells(rules);
+    };
+
+    bool wroteTop = false;
+    for (const QList<ReportBand> *bands : {&definition.pageHeader, &definition.pageFooter}) {
+        for (const ReportBand &band : *bands) {
+            const QString text = bandText(band, texts);
+            if (!text.isEmpty()) {
+                out << text << '\n';
+                wroteTop = true;
+            }
+        }
+    }
+    if (wroteTop)
+        out << '\n';
+
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const int changed = firstChangedGroup(definition, table, row);
+        if (changed < groups) {
+            if (row > 0)
+                out << '\n';
+            for (int level = changed; level < groups; ++level)
+                out << levelIndent.repeated(level) << groupHeading(definition, table, level, row)
+                    << '\n';
+        }
+        if (row == 0 || changed < groups)
+            writeHeadings();
+        writeCells(table.cells.at(row));
+    }
+    if (table.rowCount() == 0)
+        writeHeadings();
+
+    if (!definition.legend.isEmpty()) {
+        out << '\n';
+        if (!definition.legendTitle.isEmpty())
+            out << definition.legendTitle << '\n';
+        for (const QString &line : definition.legend)
+            out << levelIndent << line << '\n';
+    }
+    out.flush();
+}

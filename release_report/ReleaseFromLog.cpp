@@ -1,0 +1,122 @@
+// The release of menus from the log: the cleared services, the menus of the log, or both.
+
+#include "TfrmRelCardNLib.h"
+
+#include "Cli_cdp31400.h"
+
+#include "ClientDataSet.h"
+#include "ReleaseServiceCalls.h"
+
+#include "app/TApplication.h"
+#include "busy/BusyIndicator.h"
+#include "components/TDateEditPlus.h"
+#include "context/LoginContext.h"
+#include "errors/HostError.h"
+#include "messages/MessageDlg.h"
+#include "net/CheckResultServ.h"
+#include "server/Autoriza.h"
+#include "util/Helpers.h"
+
+namespace {
+
+// Yes, No and Cancel / Yes and No; question icon; No as the default.
+constexpr int questionYesNoCancel = 0x123;
+constexpr int questionYesNo = 0x124;
+constexpr int answerYes = 6;
+constexpr int answerNo = 7;
+
+constexpr int authorizationKind = 9;
+
+TfrmLiberaCardProd &releaseScreen()
+{
+    if (!frmLiberaCardProd)
+        throw EHostError(QStringLiteral("A tela de liberação de cardápio não está aberta."));
+    return *frmLiberaCardProd;
+}
+
+bool authorized(TfrmLiberaCardProd &screen)
+{
+    return Autoriza(screen.netLibCardProd, authorizationKind, QStringLiteral("LIBERACAO_CARDAPIO"),
+                    QString());
+}
+
+} // namespace
+
+void TfrmRelCardNLib::runRelease(TfrmLiberaCardProd &screen, const std::function<Variant()> &call)
+{
+    ActiveShowAvi(this, 1, screen.msgPadrao->Msg(QStringLiteral("PROC_DADOS")));
+    CheckResultServ(call(), true, 0);
+    DeactiveShowAvi();
+    MessageDlg(screen.msgPadrao->Msg(QStringLiteral("LIB_OK")), mtInformation, mbOK, 0);
+}
+
+void TfrmRelCardNLib::btnLiberarClick(QObject *sender)
+{
+    Q_UNUSED(sender)
+    try {
+        TfrmLiberaCardProd &screen = releaseScreen();
+        QString flag = iif(screen.rdgLiberaCardItemIndex() == 0, "S", "N");
+        // Loaded once for the screen's life; a block's "LRCD" groups, when asked since, count.
+        if (!screen.cdsGrupoInformado->Active())
+            screen.cdsGrupoInformado->setData(CheckResultServ(
+                getAutorizacao(*screen.netLibCardProd, QStringLiteral("LCMR")), true, 0));
+
+        const bool groups = !screen.cdsGrupoInformado->IsEmpty();
+        const bool cleared = !screen.cdsServLiberados->IsEmpty();
+        const bool logRows = !cdsServico->IsEmpty();
+        const QDate firstDay = screen.depMesCard->GetPrimDia();
+
+        const auto releaseCleared = [&] {
+            runRelease(screen, [&] {
+                return Exec_Liberacao(*screen.netLibCardProd,
+                                      screen.cdsServLiberados->DataVariant(), firstDay, Operador(),
+                                      flag);
+            });
+        };
+        const auto releaseLog = [&] {
+            runRelease(screen, [&] {
+                return Exec_Liberacao(*screen.netLibCardProd, cdsServico->DataVariant(), firstDay,
+                                      Operador(), flag);
+            });
+        };
+        const auto releaseBoth = [&] {
+            runRelease(screen, [&] {
+                return Exec_LiberacaoTodos(*screen.netLibCardProd,
+                                           screen.cdsServLiberados->DataVariant(),
+                                           cdsServico->DataVariant(), firstDay, Operador(), flag);
+            });
+        };
+
+        if (!groups) {
+            // Without groups for the code the log's menus are never sent.
+            if (!cleared)
+                MensErro(msgPadrao->Msg(QStringLiteral("SERV_N_LIB")), true);
+            if (screen.msgPadrao->ShowMsg(QStringLiteral("CONF_LIB"), mtConfirmation, mbYesNo, 0)
+                == mrYes)
+                releaseCleared();
+            return;
+        }
+        if (!logRows)
+            return;
+
+        TApplication &application = TApplication::instance();
+        const QString question = msgPadrao->Msg(QStringLiteral("CONF_CARD_RES_MET"));
+        if (cleared) {
+            const int answer =
+                application.MessageBox(question, application.Title, questionYesNoCancel);
+            if (answer == answerYes) {
+                if (authorized(screen))
+                    releaseBoth();
+            } else if (answer == answerNo) {
+                releaseCleared();
+            }
+        } else {
+            const int answer = application.MessageBox(question, application.Title, questionYesNo);
+            if (answer == answerYes && authorized(screen))
+                releaseLog();
+        }
+    } catch (...) {
+        DeactiveShowAvi();
+        throw;
+    }
+}

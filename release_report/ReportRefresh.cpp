@@ -1,0 +1,112 @@
+// The refresh of the report's rows before each output, and the output actions in front of the
+// base form's.
+
+#include "TfrmRelCardNLib.h"
+
+#include "Cli_cdp31400.h"
+
+#include "ClientDataSet.h"
+#include "Field.h"
+#include "FormatDateTime.h"
+#include "ReleaseServiceCalls.h"
+
+#include "busy/BusyIndicator.h"
+#include "components/TDateEditPlus.h"
+#include "context/LoginContext.h"
+#include "errors/HostError.h"
+#include "net/CheckResultServ.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+namespace {
+
+constexpr int maskLimit = 15;
+
+TfrmLiberaCardProd &releaseScreen()
+{
+    if (!frmLiberaCardProd)
+        throw EHostError(QStringLiteral("A tela de liberação de cardápio não está aberta."));
+    return *frmLiberaCardProd;
+}
+
+} // namespace
+
+void TfrmRelCardNLib::checkFilterChoice()
+{
+    if (!chbLiberado->isChecked() && !chbNLiberado->isChecked()) {
+        chbLiberado->setFocus(Qt::OtherFocusReason);
+        MensErro(msgPadrao->Msg(QStringLiteral("CAR_INF")), true);
+    }
+}
+
+void TfrmRelCardNLib::EncheCDS()
+{
+    if (boModoLog)
+        return;
+    try {
+        TfrmLiberaCardProd &screen = releaseScreen();
+        ActiveShowAvi(&screen, 1, msgPadrao->Msg(QStringLiteral("PROC_DADOS")));
+        cdsServico->setFiltered(false);
+        cdsServico->setData(CheckResultServ(
+            Exec_Relatorio(*screen.netLibCardProd, screen.stFiliais, screen.stServicos,
+                           screen.depMesCard->GetPrimDia(), screen.depMesCard->GetUltDia(),
+                           Operador(), wTipoCusto, screen.medCdCentral->text()),
+            true, 0));
+        const bool released = chbLiberado->isChecked();
+        const bool notReleased = chbNLiberado->isChecked();
+        if (released != notReleased) {
+            cdsServico->setFilter(released ? QStringLiteral("IDCARDLIBAGRE = 'S'")
+                                           : QStringLiteral("IDCARDLIBAGRE = 'N'"));
+            cdsServico->setFiltered(true);
+        }
+        DeactiveShowAvi();
+        if (cdsServico->IsEmpty())
+            return;
+
+        const QString mask = screen.Mascara().left(maskLimit);
+        const QString title = msgPadrao->Msg(QStringLiteral("LIBCARD"));
+        TField *month = cdsServico->FieldByName(QStringLiteral("DTMES"));
+        TField *monthText = cdsServico->FieldByName(QStringLiteral("DTMESSTRING"));
+        TField *reportTitle = cdsServico->FieldByName(QStringLiteral("IDRELATORIO"));
+        cdsServico->First();
+        while (!cdsServico->Eof()) {
+            cdsServico->Edit();
+            monthText->setAsString(FormatDateTime(mask, month->AsDateTime()));
+            reportTitle->setAsString(title);
+            cdsServico->Post();
+            cdsServico->Next();
+        }
+        cdsServico->First();
+    } catch (...) {
+        DeactiveShowAvi();
+        throw;
+    }
+}
+
+void TfrmRelCardNLib::sbtPrintClick(QObject *sender)
+{
+    checkFilterChoice();
+    EncheCDS();
+    TfrmDadosGerRel::sbtPrintClick(sender);
+}
+
+void TfrmRelCardNLib::sbtPreviewClick(QObject *sender)
+{
+    checkFilterChoice();
+    EncheCDS();
+    TfrmDadosGerRel::sbtPreviewClick(sender);
+}
+
+void TfrmRelCardNLib::mnuSalvarTextoClick(QObject *sender)
+{
+    EncheCDS();
+    TfrmDadosGerRel::mnuSalvarTextoClick(sender);
+}
+
+// Save as outputs what the last fetch left, as it left it.
+void TfrmRelCardNLib::sbtSalvarComoClick(QObject *sender)
+{
+    checkFilterChoice();
+    TfrmDadosGerRel::sbtSalvarComoClick(sender);
+}

@@ -1,0 +1,180 @@
+#include "TfrmRelCardNLib.h"
+
+#include "Cli_cdp31401.h"
+#include "ReportMessages.h"
+#include "ui_TfrmRelCardNLib.h"
+
+#include "ClientDataSet.h"
+#include "RowLayouts.h"
+
+#include "busy/BusyIndicator.h"
+#include "components/TButtonFlat.h"
+#include "data/TClientDataSetSource.h"
+#include "errors/EventGuard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolButton>
+
+#include <iterator>
+
+namespace {
+
+constexpr int formLeft = 211;
+constexpr int formTop = 156;
+constexpr int heightWithFilter = 165;
+constexpr int heightWithoutFilter = 96;
+// Print mode hides the release button (137); the base's trailing bar controls move back left into
+// its place, so the bar keeps no gap.
+constexpr int printModeLefts[] = {138, 172};
+
+QIcon liberarGlyph()
+{
+    QPixmap glyph(QStringLiteral(":/release_report/LiberarCardapio.bmp"));
+    // The bitmap's magenta is its transparent colour.
+    glyph.setMask(glyph.createMaskFromColor(QColor(255, 0, 255)));
+    return QIcon(glyph);
+}
+
+} // namespace
+
+TfrmRelCardNLib::TfrmRelCardNLib(QWidget *parent)
+    : TfrmDadosGerRel(parent)
+    , m_ownUi(new Ui::TfrmRelCardNLib)
+{
+    // The form file names the window only when it has no name yet, and the base named it.
+    setObjectName(QStringLiteral("TfrmRelCardNLib"));
+    m_ownUi->setupUi(this);
+    setScreenCode(QStringLiteral("CDP31401"));
+    setReportCode(QStringLiteral("CDP31401"));
+    msgPadrao->Lines = reportScreenMessages();
+    placeOwnControls();
+    createComponents();
+    connectHandlers();
+}
+
+TfrmRelCardNLib::~TfrmRelCardNLib()
+{
+    delete m_ownUi;
+}
+
+// The form file holds this screen's controls in holders named after the base part they belong
+// to, and the inherited controls' changed places in placeholders named after them.
+void TfrmRelCardNLib::placeOwnControls()
+{
+    const auto moveChildren = [](QWidget *holder, QWidget *part) {
+        const QList<QWidget *> children =
+            holder->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *child : children) {
+            const QRect geometry = child->geometry();
+            child->setParent(part);
+            child->setGeometry(geometry);
+            child->show();
+        }
+        delete holder;
+    };
+    moveChildren(m_ownUi->grbDadosRelControls, grbDadosRel);
+    m_ownUi->grbDadosRelControls = nullptr;
+    moveChildren(m_ownUi->panBotoesControls, panBotoes);
+    m_ownUi->panBotoesControls = nullptr;
+
+    const QList<QWidget *> places =
+        m_ownUi->inheritedPlaces->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QWidget *place : places) {
+        QString name = place->objectName();
+        name.chop(int(qstrlen("Place")));
+        auto *control = findChild<QWidget *>(name);
+        if (!control)
+            continue;
+        QRect geometry = control->geometry();
+        const auto value = [place](const char *property, int current) {
+            const QVariant v = place->property(property);
+            return v.isValid() ? v.toInt() : current;
+        };
+        geometry.moveLeft(value("placeLeft", geometry.left()));
+        geometry.moveTop(value("placeTop", geometry.top()));
+        geometry.setWidth(value("placeWidth", geometry.width()));
+        geometry.setHeight(value("placeHeight", geometry.height()));
+        control->setGeometry(geometry);
+    }
+    delete m_ownUi->inheritedPlaces;
+    m_ownUi->inheritedPlaces = nullptr;
+    move(formLeft, formTop);
+
+    grbCardapio = m_ownUi->grbCardapio;
+    chbLiberado = m_ownUi->chbLiberado;
+    chbNLiberado = m_ownUi->chbNLiberado;
+    btnLiberar = m_ownUi->btnLiberar;
+    btnLiberar->setIcon(liberarGlyph());
+    btnLiberar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    QWidget::setTabOrder(chbLiberado, chbNLiberado);
+}
+
+void TfrmRelCardNLib::createComponents()
+{
+    cdsServico = new TClientDataSet(this);
+    cdsServico->setObjectName(QStringLiteral("cdsServico"));
+    declareServico(*cdsServico);
+    dtsServico = new TClientDataSetSource(cdsServico, this);
+    dtsServico->setObjectName(QStringLiteral("dtsServico"));
+    setDataSource(dtsServico);
+    cdsGrupoInformado = new TClientDataSet(this);
+    cdsGrupoInformado->setObjectName(QStringLiteral("cdsGrupoInformado"));
+    declareGrupoInformado(*cdsGrupoInformado);
+}
+
+void TfrmRelCardNLib::connectHandlers()
+{
+    btnLiberar->OnClick = [this](QObject *sender) {
+        btnLiberarClick(sender);
+    };
+}
+
+void TfrmRelCardNLib::setOpening(bool modoLog, const QString &servicos, quint16 tipoCusto)
+{
+    boModoLog = modoLog;
+    stServicosRel = servicos;
+    wTipoCusto = tipoCusto;
+}
+
+void TfrmRelCardNLib::FormCreate(QObject *sender)
+{
+    TfrmDadosGerRel::FormCreate(sender);
+    boPrimVez = true;
+    boModoLog = false;
+    grbCardapio->setVisible(boVisibleGrbCard);
+    setFormHeight(boVisibleGrbCard ? heightWithFilter : heightWithoutFilter);
+}
+
+void TfrmRelCardNLib::FormActivate(QObject *sender)
+{
+    TfrmDadosGerRel::FormActivate(sender);
+    if (!boPrimVez)
+        return;
+    // Cleared first: a preview closing activates the screen again, and that must click nothing.
+    boPrimVez = false;
+    DeactiveShowAvi();
+    if (boModoLog) {
+        // The base's report button is its preview, bound to this screen's handler; the log's
+        // rows are output as handed over.
+        sbtPreviewClick(reportButton());
+        return;
+    }
+    ConfigBotoes();
+    QComboBox *titles = cbbTitulo;
+    if (titles->count() > 0)
+        titles->removeItem(0);
+    titles->addItem(msgPadrao->Msg(QStringLiteral("LIBCARD")));
+    titles->setCurrentIndex(0);
+}
+
+void TfrmRelCardNLib::ConfigBotoes()
+{
+    btnLiberar->hide();
+    const QList<QWidget *> controls = trailingBarControls();
+    for (qsizetype i = 0; i < controls.size() && i < qsizetype(std::size(printModeLefts)); ++i)
+        controls.at(i)->move(printModeLefts[i], controls.at(i)->y());
+}

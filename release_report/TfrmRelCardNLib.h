@@ -1,0 +1,80 @@
+#pragma once
+
+#include "module_export.h"
+
+#include "Variant.h"
+
+// The base form's header reads its data source through a QPointer and needs the full class.
+#include "data/TDataSource.h"
+#include "forms/TfrmDadosGerRel.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class TButtonFlat;
+class TClientDataSet;
+class TClientDataSetSource;
+class TfrmLiberaCardProd;
+
+namespace Ui {
+class TfrmRelCardNLib;
+}
+
+// Screen CDP31401: the report of a month's menus by branch and service with their cost against
+// target. In log mode it shows the menus a release or block left out, as handed over, and lets
+// the user release them; in print mode it fetches the rows anew at every output.
+class MODULE_EXPORT TfrmRelCardNLib : public TfrmDadosGerRel
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmRelCardNLib(QWidget *parent = nullptr);
+    ~TfrmRelCardNLib() override;
+
+    QGroupBox *grbCardapio = nullptr;
+    QCheckBox *chbLiberado = nullptr;
+    QCheckBox *chbNLiberado = nullptr;
+    TButtonFlat *btnLiberar = nullptr;
+
+    TClientDataSet *cdsServico = nullptr;
+    TClientDataSetSource *dtsServico = nullptr;
+    // Declared like the release screen's; the release from the log uses that one.
+    TClientDataSet *cdsGrupoInformado = nullptr;
+
+    void FormCreate(QObject *sender) override;
+    void FormActivate(QObject *sender) override;
+    void sbtPrintClick(QObject *sender) override;
+    void sbtPreviewClick(QObject *sender) override;
+    void sbtSalvarComoClick(QObject *sender) override;
+    void mnuSalvarTextoClick(QObject *sender) override;
+    void btnLiberarClick(QObject *sender);
+
+    // The opening's choices, for the entry that opens the screen.
+    void setOpening(bool modoLog, const QString &servicos, quint16 tipoCusto);
+    bool modoLog() const { return boModoLog; }
+    const QString &servicosRel() const { return stServicosRel; }
+    quint16 tipoCusto() const { return wTipoCusto; }
+
+private:
+    void placeOwnControls();
+    void createComponents();
+    void connectHandlers();
+    // Print mode's bar: the release button goes and the two controls after it close the gap.
+    void ConfigBotoes();
+    // Print mode: fetches the rows, filters them by the boxes and fills the client's fields.
+    void EncheCDS();
+    // Print, preview and save as need a choice of released or not released menus.
+    void checkFilterChoice();
+    // Release call of the log: the busy animation, the call, its check, LIB_OK.
+    void runRelease(TfrmLiberaCardProd &screen, const std::function<Variant()> &call);
+
+    Ui::TfrmRelCardNLib *m_ownUi = nullptr;
+
+    bool boModoLog = false;
+    QString stServicosRel;
+    quint16 wTipoCusto = 0;
+};

@@ -1,0 +1,111 @@
+#include "ReportFixture.h"
+
+#include "dialogs/ModalResult.h"
+#include "dialogs/QtDialogDriver.h"
+#include "report/ReportDefinitionFile.h"
+#include "report/ReportPainter.h"
+#include "report/ReportTable.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// The real dialogs behind the report's requests: each test lets the dialog open, looks at it as
+// the user would, and closes it.
+class QtReportDialogsTest : public ReportFixture
+{
+protected:
+    // Runs inspect on the modal window once it is up, then the request through the Qt driver.
+    DialogAnswer askWithWindow(const DialogRequest &request,
+                               const std::function<void(QWidget *)> &inspect)
+    {
+        bool inspected = false;
+        std::function<void()> poll;
+        poll = [&] {
+            QWidget *window = QApplication::activeModalWidget();
+            if (!window) {
+                QTimer::singleShot(10, poll);
+                return;
+            }
+            inspect(window);
+            inspected = true;
+        };
+        QTimer::singleShot(0, poll);
+        const DialogAnswer answer = QtDialogDriver::instance().ask(request);
+        EXPECT_TRUE(inspected);
+        return answer;
+    }
+};
+
+TEST_F(QtReportDialogsTest, ThePreviewWindowShowsThePagesAndZooms)
+{
+    QList<ReportRow> rows;
+    for (int i = 0; i < 120; ++i)
+        rows.append({"0001", "0001", "Filial Um",
+                     QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
+                     QStringLiteral("Serviço %1").arg(i), 1, 1});
+    loadRows(rows);
+    const ReportJob report = job();
+    const auto definition = readReportDefinitionFile(report.reportsDir, report.reportCode);
+    ASSERT_TRUE(definition.has_value());
+    const ReportTable table = readReportTable(*definition, m_source, QString());
+    ReportPageTexts texts;
+    const ReportPainter painter(*definition, table, texts);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(definition->pageLayout());
+    DialogRequest request;
+    request.kind = DialogKind::Preview;
+    request.title = QStringLiteral("Prévia");
+    request.printer = &printer;
+    int painted = 0;
+    request.render = [&](QPrinter *target) {
+        return painted = painter.paint(*target);
+    };
+
+    int pages = 0;
+    const DialogAnswer answer = askWithWindow(request, [&](QWidget *window) {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(window);
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->windowTitle(), QStringLiteral("Prévia"));
+        auto *pagesWidget = preview->findChild<QPrintPreviewWidget *>();
+        ASSERT_NE(pagesWidget, nullptr);
+        pagesWidget->updatePreview();
+        pages = pagesWidget->pageCount();
+        const qreal zoom = pagesWidget->zoomFactor();
+        pagesWidget->zoomIn();
+        EXPECT_GT(pagesWidget->zoomFactor(), zoom);
+        preview->reject();
+    });
+    EXPECT_EQ(answer.result, mrOk);
+    EXPECT_GT(painted, 1);
+    EXPECT_EQ(pages, painted);
+}
+
+TEST_F(QtReportDialogsTest, TheTitlePromptIsAnInputDialog)
+{
+    DialogRequest request;
+    request.kind = DialogKind::TextInput;
+    request.title = QStringLiteral("Título do relatório");
+    request.text = QStringLiteral("Informe o título do relatório:");
+    const DialogAnswer answer = askWithWindow(request, [](QWidget *window) {
+        auto *input = qobject_cast<QInputDialog *>(window);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->windowTitle(), QStringLiteral("Título do relatório"));
+        EXPECT_EQ(input->labelText(), QStringLiteral("Informe o título do relatório:"));
+        input->setTextValue(QStringLiteral("Novo"));
+        input->accept();
+    });
+    EXPECT_EQ(answer.result, mrOk);
+    EXPECT_EQ(answer.text, QStringLiteral("Novo"));
+}
+
+} // namespace

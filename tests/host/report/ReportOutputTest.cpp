@@ -1,0 +1,302 @@
+#include "ReportFixture.h"
+
+#include "dialogs/DialogLayer.h"
+#include "dialogs/ModalResult.h"
+#include "errors/HostError.h"
+#include "report/ReportEngine.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace {
+
+// Given out of order: the index puts them by branch, then service.
+const QList<ReportRow> &sampleRows()
+{
+    static const QList<ReportRow> rows = {
+        {"0001", "0002", "Filial Dois", "00002", "Jantar", 10, 12.5, "N", "N", "*"},
+        {"0001", "0001", "Filial Um", "00003", "Ceia", 8, 7, "S", "N", ""},
+        {"0001", "0001", "Filial Um", "00001", "Almoço", 9, 8.75, "S", "S", ""},
+        {"0001", "0002", "Filial Dois", "00001", "Almoço", 1234.5, 1000, "S", "N", ""},
+    };
+    return rows;
+}
+
+QList<ReportRow> manyRows(int count)
+{
+    QList<ReportRow> rows;
+    for (int i = 0; i < count; ++i) {
+        rows.append({"0001", QStringLiteral("%1").arg(i / 50 + 1, 4, 10, QLatin1Char('0')),
+                     QStringLiteral("Filial %1").arg(i / 50 + 1),
+                     QStringLiteral("%1").arg(i % 50 + 1, 5, 10, QLatin1Char('0')),
+                     QStringLiteral("Serviço %1").arg(i), 10, 11, "S", "N", ""});
+    }
+    return rows;
+}
+
+// Where each needle first stands in the text; -1 for one that is missing.
+QList<qsizetype> positions(const QString &text, const QStringList &needles)
+{
+    QList<qsizetype> result;
+    for (const QString &needle : needles)
+        result << text.indexOf(needle);
+    return result;
+}
+
+bool ascending(const QList<qsizetype> &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        if (values.at(i) < 0 || (i > 0 && values.at(i) <= values.at(i - 1)))
+            return false;
+    }
+    return true;
+}
+
+class ReportOutputTest : public ReportFixture
+{
+protected:
+    // Saves the rows as PDF through the save dialog and returns the text of the file.
+    QString savedPdf(const QString &name = QStringLiteral("report.pdf"))
+    {
+        dialogs().answerSaveFile(scratch(name));
+        engine.saveAs(job());
+        return pdfText(scratch(name));
+    }
+
+    ReportEngine engine;
+};
+
+TEST_F(ReportOutputTest, PdfHasGroupsRowsInIndexOrderAndThePageTexts)
+{
+    loadRows(sampleRows(), QStringLiteral("Liberação de cardápio"));
+    const QString text = savedPdf();
+
+    EXPECT_TRUE(ascending(positions(text,
+                                    {"Liberação de cardápio", "Central: 0001 - Central 0001",
+                                     "Filial: 0001 - Filial Um", "Almoço", "Ceia",
+                                     "Filial: 0002 - Filial Dois", "Jantar", "Legenda"})))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Central: 0001")), 1) << "one central, one heading";
+    EXPECT_EQ(linesWith(text, QStringLiteral("Filial Dois")).size(), 1);
+    EXPECT_FALSE(linesWith(text, QStringLiteral("1.234,50")).isEmpty()) << "target, grouped";
+    EXPECT_FALSE(linesWith(text, QStringLiteral("Página 1 de 1")).isEmpty());
+    EXPECT_FALSE(linesWith(text, QStringLiteral("Operador: PLAN")).isEmpty());
+    EXPECT_FALSE(linesWith(text, QStringLiteral("Impresso em 18/12/2026 às 09:05:07")).isEmpty());
+    // The branch's second service line: its month, codes, marks and dates.
+    const QStringList jantar = linesWith(text, QStringLiteral("Jantar"));
+    ASSERT_EQ(jantar.size(), 1);
+    EXPECT_EQ(jantar.first(),
+              QStringLiteral("03/2026 00002 Jantar 10,00 12,50 N * 12,50 28/02/2026 15/02/2026 N"));
+
+    ASSERT_EQ(dialogs().shown().size(), 1);
+    const ShownDialog &save = dialogs().shown().first();
+    EXPECT_EQ(save.kind, DialogKind::FileSave);
+    EXPECT_EQ(save.extra.value("filter").toString(),
+              QStringLiteral("Arquivo PDF (*.pdf);;Arquivo CSV (*.csv)"));
+    EXPECT_EQ(save.extra.value("selectedFilter").toString(), QStringLiteral("Arquivo PDF (*.pdf)"));
+    EXPECT_EQ(engine.lastSavedFile(), scratch("report.pdf"));
+}
+
+TEST_F(ReportOutputTest, OutputsTakeOnlyTheRowsTheFilterLetsThrough)
+{
+    loadRows(sampleRows());
+    m_rows.setFilter(QStringLiteral("IDCARDLIBAGRE = 'N'"));
+    m_rows.setFiltered(true);
+    const QString text = savedPdf();
+    EXPECT_FALSE(linesWith(text, QStringLiteral("Jantar")).isEmpty());
+    EXPECT_TRUE(linesWith(text, QStringLiteral("Almoço")).isEmpty()) << text.toStdString();
+    EXPECT_TRUE(linesWith(text, QStringLiteral("Filial Um")).isEmpty());
+
+    dialogs().answerSaveFile(scratch("filtered.txt"));
+    engine.saveAsText(job());
+    const QString lines = fileLines(scratch("filtered.txt")).join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Jantar")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Almoço")));
+}
+
+TEST_F(ReportOutputTest, PagesCarryTheirNumberTheHeadingsAndTheOperator)
+{
+    loadRows(manyRows(180));
+    const QString text = savedPdf();
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    const int count = int(pages.size());
+    ASSERT_GT(count, 2);
+    for (int page = 1; page <= count; ++page) {
+        const QString &pageText = pages.at(page - 1);
+        EXPECT_TRUE(pageText.contains(QStringLiteral("Página %1 de %2").arg(page).arg(count)))
+            << "page " << page;
+        EXPECT_TRUE(pageText.contains(QStringLiteral("Operador: PLAN"))) << "page " << page;
+        EXPECT_TRUE(pageText.contains(QStringLiteral("Relatório"))) << "page " << page;
+        EXPECT_TRUE(pageText.contains(QStringLiteral("Aprovação"))) << "headings on " << page;
+    }
+    // Every row once, in order.
+    QStringList names;
+    for (int i = 0; i < 180; ++i)
+        names << QStringLiteral("Serviço %1 ").arg(i);
+    EXPECT_TRUE(ascending(positions(text + QLatin1Char(' '), names)));
+
+    // The preview shows as many pages.
+    dialogs().answerPreview();
+    engine.preview(job());
+    ASSERT_EQ(dialogs().shown().size(), 2);
+    EXPECT_EQ(dialogs().shown().last().kind, DialogKind::Preview);
+    EXPECT_EQ(dialogs().shown().last().extra.value("pageCount").toInt(), count);
+}
+
+TEST_F(ReportOutputTest, CsvHasAHeaderLineAndOneLinePerRow)
+{
+    QList<ReportRow> rows = sampleRows();
+    rows[1].serviceName = QStringLiteral("Ceia; \"leve\"");
+    loadRows(rows);
+    dialogs().answerSaveFile(scratch("dados"), QStringLiteral("Arquivo CSV (*.csv)"));
+    engine.saveAs(job());
+
+    EXPECT_FALSE(QFileInfo::exists(scratch("dados")));
+    const QStringList lines = fileLines(scratch("dados.csv"));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.at(0),
+              QStringLiteral("Central;Nome da central;Filial;Nome da filial;Mês;Serv.;"
+                             "Serviço;Meta;Custo;Restr.;*;Custo lib.;Ref. custo;"
+                             "Aprovação;Liberado"));
+    EXPECT_EQ(lines.at(1),
+              QStringLiteral("0001;Central 0001;0001;Filial Um;03/2026;00001;Almoço;"
+                             "9,00;8,75;S;;8,75;28/02/2026;15/02/2026;S"));
+    EXPECT_EQ(lines.at(2),
+              QStringLiteral("0001;Central 0001;0001;Filial Um;03/2026;00003;"
+                             "\"Ceia; \"\"leve\"\"\";8,00;7,00;N;;7,00;28/02/2026;"
+                             "15/02/2026;S"));
+    EXPECT_EQ(lines.at(3).section(QLatin1Char(';'), 6, 8), QStringLiteral("Almoço;1234,50;1000,00"))
+        << "numbers without thousands separators";
+    EXPECT_EQ(lines.at(4).section(QLatin1Char(';'), 6, 6), QStringLiteral("Jantar"));
+}
+
+TEST_F(ReportOutputTest, TextFileHasAlignedColumnsUnderTheGroupHeadings)
+{
+    loadRows(sampleRows(), QStringLiteral("Liberação de cardápio"));
+    dialogs().answerSaveFile(scratch("report.txt"));
+    engine.saveAsText(job());
+    EXPECT_EQ(dialogs().shown().first().extra.value("filter").toString(),
+              QStringLiteral("Arquivo texto (*.txt)"));
+
+    const QStringList lines = fileLines(scratch("report.txt"));
+    ASSERT_GT(lines.size(), 10);
+    EXPECT_EQ(lines.at(0), QStringLiteral("Liberação de cardápio"));
+    EXPECT_EQ(lines.at(1),
+              QStringLiteral("Relatório CDP31401   Impresso em 18/12/2026 às 09:05:07"));
+    EXPECT_EQ(lines.at(2), QStringLiteral("Operador: PLAN")) << "no page number in a text file";
+    EXPECT_TRUE(lines.contains(QStringLiteral("Central: 0001 - Central 0001")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  Filial: 0001 - Filial Um")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  Filial: 0002 - Filial Dois")));
+
+    // Every line of a branch's table is as long as its headings and the right-aligned cost ends
+    // where its heading ends.
+    const int heading = int(lines.indexOf(QRegularExpression(QStringLiteral("^    Mês.*"))));
+    ASSERT_GE(heading, 0);
+    const qsizetype costEnd = lines.at(heading).indexOf(QStringLiteral("Custo ")) + 5;
+    for (int i = heading + 2; i < heading + 4; ++i) {
+        const QString &line = lines.at(i);
+        EXPECT_TRUE(line.startsWith(QStringLiteral("    03/2026"))) << line.toStdString();
+        EXPECT_EQ(line.mid(costEnd - 4, 4), QString::fromUtf8(i == heading + 2 ? "8,75" : "7,00"))
+            << line.toStdString();
+    }
+    EXPECT_TRUE(lines.at(heading + 2).contains(QStringLiteral("Almoço")));
+    EXPECT_TRUE(lines.at(heading + 3).contains(QStringLiteral("Ceia")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Legenda")));
+}
+
+TEST_F(ReportOutputTest, PrintGoesThroughThePrintDialogToThePrinter)
+{
+    loadRows(sampleRows());
+    dialogs().answerPrintToFile(scratch("printed.pdf"));
+    engine.print(job());
+    ASSERT_EQ(dialogs().shown().size(), 1);
+    EXPECT_EQ(dialogs().shown().first().kind, DialogKind::Print);
+    const QString text = pdfText(scratch("printed.pdf"));
+    EXPECT_TRUE(ascending(
+        positions(text, {"Filial Um", "Almoço", "Ceia", "Filial Dois", "Jantar", "Página 1 de 1"})))
+        << text.toStdString();
+
+    // A cancelled print dialog prints nothing.
+    DialogAnswer cancel;
+    cancel.result = mrCancel;
+    dialogs().expect(DialogKind::Print, cancel);
+    engine.print(job());
+    EXPECT_EQ(dialogs().shown().size(), 2);
+}
+
+TEST_F(ReportOutputTest, PreviewCanPrintFromItsWindow)
+{
+    loadRows(sampleRows());
+    dialogs().answerPreview(scratch("from-preview.pdf"));
+    engine.preview(job());
+    const ShownDialog &preview = dialogs().shown().first();
+    EXPECT_EQ(preview.extra.value("pageCount").toInt(), 1);
+    EXPECT_EQ(preview.extra.value("printedPages").toInt(), 1);
+    EXPECT_FALSE(
+        linesWith(pdfText(scratch("from-preview.pdf")), QStringLiteral("Jantar")).isEmpty());
+}
+
+TEST_F(ReportOutputTest, AnEmptyDatasetGivesOnePageWithTheHeadings)
+{
+    loadRows({});
+    const QString text = savedPdf();
+    EXPECT_FALSE(linesWith(text, QStringLiteral("Página 1 de 1")).isEmpty());
+    EXPECT_FALSE(linesWith(text, QStringLiteral("Aprovação")).isEmpty());
+    // The title comes from the screen's list when no row names it.
+    EXPECT_FALSE(linesWith(text, QStringLiteral("Título da lista")).isEmpty());
+}
+
+TEST_F(ReportOutputTest, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft)
+{
+    loadRows(sampleRows());
+    const QString blocked = scratch("no-such-folder/report.pdf");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> run;
+    };
+    const QList<Case> cases = {
+        {"pdf",
+         [&] {
+             engine.saveAs(job());
+         }},
+        {"text",
+         [&] {
+             engine.saveAsText(job());
+         }},
+    };
+    for (const Case &c : cases) {
+        dialogs().clear();
+        dialogs().answerSaveFile(blocked);
+        DialogAnswer ok;
+        ok.result = mrOk;
+        dialogs().expect(DialogKind::Error, ok);
+        EXPECT_THROW(c.run(), EHostError) << c.name;
+        ASSERT_EQ(dialogs().shown().size(), 2) << c.name;
+        const QString message = dialogs().shown().last().text;
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("Não foi possível gravar o arquivo '%1': ").arg(blocked)))
+            << message.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(scratch("no-such-folder")));
+
+    // A printer that cannot print says where it was to print.
+    dialogs().clear();
+    dialogs().answerPrintToFile(blocked);
+    DialogAnswer ok;
+    ok.result = mrOk;
+    dialogs().expect(DialogKind::Error, ok);
+    EXPECT_THROW(engine.print(job()), EHostError);
+    ASSERT_EQ(dialogs().shown().size(), 2);
+    EXPECT_EQ(dialogs().shown().last().text,
+              QStringLiteral("Não foi possível imprimir o relatório em '%1'.").arg(blocked));
+
+    // The next output works as before.
+    dialogs().clear();
+    EXPECT_FALSE(savedPdf(QStringLiteral("after.pdf")).isEmpty());
+}
+
+} // namespace
