@@ -118,10 +118,15 @@ click_at() {
 }
 
 # Waits until the shell has shown a dialog with this text (the shell traces its dialogs).
+# Only dialogs after the one awaited last count.
+dialogs_seen=0
 await_dialog() {
-    local text="$1"
+    local text="$1" line
     for _ in $(seq 1 75); do
-        if grep -F "dialog:" "$shell_log" | grep -qF -- "$text"; then
+        line="$(grep -nF "dialog:" "$shell_log" | tail -n +"$((dialogs_seen + 1))" |
+            grep -F -- "$text" | head -n 1 | cut -d: -f1 || true)"
+        if [ -n "$line" ]; then
+            dialogs_seen="$(grep -cF "dialog:" <(head -n "$line" "$shell_log"))"
             say "dialog shown: $text"
             sleep 0.5
             return 0
@@ -129,6 +134,28 @@ await_dialog() {
         sleep 0.2
     done
     fail "the shell did not show \"$text\""
+}
+
+# A click at a point of a window, relative to its top left corner.
+click_in() {
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.5
+}
+
+# Gives the keyboard to the window created last (a message box has no name of its own).
+focus_newest() {
+    local id
+    id="$(xdotool search --onlyvisible --name . 2>/dev/null | tail -n 1)"
+    xdotool windowfocus --sync "$id" 2>>"$log" || true
+    sleep 0.3
+}
+
+wait_file() {
+    for _ in $(seq 1 50); do
+        [ -s "$1" ] && return 0
+        sleep 0.2
+    done
+    fail "$1 was not written"
 }
 
 keys() {
@@ -190,7 +217,69 @@ keys Return
 refocus
 shot release-screen
 
-# The block, as the planner: refused.
+# 4. The release: menus outside their target, so the log opens, with its preview.
+keys ctrl+Return
+await_dialog "Preview | Log de cardápios não liberados"
+sleep 1
+shot log
+keys Escape
+log_window="$(window '^Log de cardápios não liberados')"
+
+# 5. From the log, "Liberar Cardápio": the question, then SUP's authorization.
+click_in "$log_window" 149 13
+await_dialog "Existem cardápios fora da meta ou com restrição contratual. Deseja liberá-los?"
+focus_newest
+keys s
+window '^Autorização' >/dev/null
+type_text "SUP"
+keys Tab
+type_text "$(head -n 1 "$password_file")"
+shot authorization
+keys Return
+await_dialog "Liberação realizada com sucesso."
+focus_newest
+keys Return
+sleep 0.5
+xdotool windowfocus --sync "$log_window" 2>>"$log" || true
+sleep 0.3
+keys Escape
+refocus
+
+# 6. The report: print preview, then saved as PDF and as text.
+keys ctrl+p
+report_window="$(window '^Liberação de cardápio')"
+click_in "$report_window" 51 13
+await_dialog "Preview | Liberação de cardápio"
+sleep 1
+shot report-preview
+keys Escape
+xdotool windowfocus --sync "$report_window" 2>>"$log" || true
+pdf="$shots/report.pdf"
+text="$shots/report.txt"
+rm -f "$pdf" "$text"
+click_in "$report_window" 86 13
+await_dialog "FileSave | Salvar relatório como |"
+focus_newest
+keys ctrl+a
+type_text "$pdf"
+keys Return
+wait_file "$pdf"
+echo "tour: report as PDF $pdf"
+xdotool windowfocus --sync "$report_window" 2>>"$log" || true
+click_in "$report_window" 107 13
+keys Down Return
+await_dialog "FileSave | Salvar relatório como texto"
+focus_newest
+keys ctrl+a
+type_text "$text"
+keys Return
+wait_file "$text"
+echo "tour: report as text $text"
+xdotool windowfocus --sync "$report_window" 2>>"$log" || true
+keys Escape
+refocus
+
+# 7. The block, as the planner: refused.
 click_at 226 250
 keys ctrl+Return
 await_dialog "Operador não tem permissão para cancelar liberação do cardápio para produção."
