@@ -32,6 +32,8 @@ done
 [ -n "$probe" ] || probe="$build/bin/e2e_display_probe"
 hostapp="$build/bin/hostapp"
 mkdir -p "$shots"
+# The folder holds one tour: pictures of an earlier one would be taken for this one's.
+rm -f "$shots"/*.png "$shots"/report.pdf "$shots"/report.txt
 : >"$log"
 
 say() { echo "tour: $*" >>"$log"; }
