@@ -40,8 +40,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/hostapp.ini
               ${PROJECT_SOURCE_DIR}/packaging/examples/appserver.ini
         DESTINATION ${CDP_SHARE_DIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/cdp31400.desktop DESTINATION share/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/cdp31400.svg
-        DESTINATION share/icons/hicolor/scalable/apps)
+# The application's own icon, the one the shell's windows show.
+set(CDP_ICON ${PROJECT_SOURCE_DIR}/host/gui/app/icons/host-icon.svg)
+if(NOT EXISTS ${CDP_ICON})
+    set(CDP_ICON ${PROJECT_SOURCE_DIR}/packaging/cdp31400.svg)
+endif()
+install(FILES ${CDP_ICON} DESTINATION share/icons/hicolor/scalable/apps RENAME cdp31400.svg)
 
 # The Debian package: `cpack -G DEB` in the build folder (make package).
 set(CPACK_PACKAGE_NAME cdp31400)
