@@ -6,7 +6,7 @@ WERROR ?= $(if $(CI),ON,OFF)
 DEMO_TARGETS = appserver hostapp PKG_CDP31400 e2e_display_probe
 DEMO_LOG = demo-output/build.log
 
-.PHONY: all deps configure build test demo demo-reset screenshots package format clean
+.PHONY: all deps configure build test demo demo-reset screenshots package format format-check clean
 
 all: build
 
@@ -47,6 +47,10 @@ package: build
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The check that `make test` runs as the test source_format, on its own.
+format-check:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
 	@rm -rf $(BUILD)

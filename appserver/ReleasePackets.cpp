@@ -1,73 +1,37 @@
 #include "ReleasePackets.h"
 
+#include "RowLayouts.h"
+
 namespace ReleasePackets {
 
 DataPacket reportLayout()
 {
-    DataPacket packet;
-    packet.addField(QStringLiteral("IDRELATORIO"), FieldType::Text, 50);
-    packet.addField(QStringLiteral("IDASTERISCO"), FieldType::Text, 1);
-    packet.addField(QStringLiteral("CDCENTRAL"), FieldType::Text, 4);
-    packet.addField(QStringLiteral("NMCENTRAL"), FieldType::Text, 50);
-    packet.addField(QStringLiteral("CDFILIAL"), FieldType::Text, 4);
-    packet.addField(QStringLiteral("NMFILIAL"), FieldType::Text, 50);
-    packet.addField(QStringLiteral("DTMES"), FieldType::DateTime);
-    packet.addField(QStringLiteral("CDSERVFILI"), FieldType::Text, 5);
-    packet.addField(QStringLiteral("NMSERVICO"), FieldType::Text, 50);
-    packet.addField(QStringLiteral("META"), FieldType::Float);
-    packet.addField(QStringLiteral("CUSTO"), FieldType::Float);
-    packet.addField(QStringLiteral("IDRESTRICAO"), FieldType::Text, 1);
-    packet.addField(QStringLiteral("DTMESSTRING"), FieldType::Text, 20);
-    packet.addField(QStringLiteral("IDCARDLIBAGRE"), FieldType::Text, 1);
-    packet.addField(QStringLiteral("DTREFECUSTMES"), FieldType::DateTime);
-    packet.addField(QStringLiteral("DTAPROCARDFILI"), FieldType::DateTime);
-    packet.addField(QStringLiteral("IDZERADO"), FieldType::Integer);
-    packet.addField(QStringLiteral("VRCUSTOLIB"), FieldType::Float);
-    return packet;
+    return packetLayout(servicoLayout());
 }
 
 DataPacket clearedLayout()
 {
-    DataPacket packet;
-    packet.addField(QStringLiteral("CDFILIAL"), FieldType::Text, 4);
-    packet.addField(QStringLiteral("CDSERVFILI"), FieldType::Text, 5);
-    packet.addField(QStringLiteral("VRCUSTOLIB"), FieldType::Float);
-    return packet;
+    return packetLayout(servLiberadosLayout());
 }
 
 DataPacket monthLayout()
 {
-    DataPacket packet;
-    packet.addField(QStringLiteral("DTMESCARD"), FieldType::Text, 18);
-    packet.addField(QStringLiteral("DTORDENA"), FieldType::DateTime);
-    return packet;
+    return packetLayout(mesCardLayout());
 }
 
 DataPacket serviceLayout()
 {
-    DataPacket packet;
-    packet.addField(QStringLiteral("IDMARCADO"), FieldType::Text, 1);
-    packet.addField(QStringLiteral("NMFILIAL"), FieldType::Text, 30);
-    packet.addField(QStringLiteral("CDFILIAL"), FieldType::Text, 4);
-    packet.addField(QStringLiteral("CDSERVFILI"), FieldType::Text, 5);
-    packet.addField(QStringLiteral("CDCHAVE"), FieldType::Text, 9);
-    packet.addField(QStringLiteral("NMSERVICO"), FieldType::Text, 40);
-    return packet;
+    return packetLayout(pesqServLayout());
 }
 
 DataPacket groupLayout()
 {
-    DataPacket packet;
-    packet.addField(QStringLiteral("CDGRUPOPER"), FieldType::Text, 2);
-    return packet;
+    return packetLayout(grupoInformadoLayout());
 }
 
 DataPacket costTypeLayout()
 {
-    DataPacket packet;
-    packet.addField(QStringLiteral("NRTIPOCUSTO"), FieldType::Integer);
-    packet.addField(QStringLiteral("NMTIPOCUSTO"), FieldType::Text, 50);
-    return packet;
+    return packetLayout(tipoCustoLayout());
 }
 
 void appendReportRow(DataPacket &packet, const MonthMenu &menu, QDate month)

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-// The row layouts of the release service's packets: field names, types, sizes and order as the
-// client's datasets declare them.
+// The release service's packets, empty with their fields (from the layouts the client's datasets
+// are declared with, RowLayouts.h) or with one more row.
 namespace ReleasePackets {
 
 // The report row: result-row fields with IDCARDLIBAGRE after DTMESSTRING. The cost check's

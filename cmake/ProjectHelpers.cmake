@@ -1,4 +1,15 @@
 # Helper functions shared by every folder, so that each library and test is declared the same way.
+# Every folder lists its sources by name, and every helper refuses an argument it does not know,
+# so that a misspelt keyword fails the configure step instead of passing silently.
+
+include(GoogleTest)
+
+# project_reject_unparsed(<function> <unparsed...>): the configure step stops on a stray argument.
+function(project_reject_unparsed function)
+    if(ARGN)
+        message(FATAL_ERROR "${function}: unknown arguments: ${ARGN}")
+    endif()
+endfunction()
 
 # project_warnings(<target>): the warnings every target builds with; errors when WARNINGS_AS_ERRORS.
 function(project_warnings target)
@@ -8,43 +19,84 @@ function(project_warnings target)
     endif()
 endfunction()
 
-# add_project_library(<name> [SHARED|STATIC] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
-#                     [EXPORT_DEFINE <macro>])
-# A shared library defines EXPORT_DEFINE while it builds, for its export header.
+# The define a shared library builds with and the export macro its header gives, both from the
+# target's name: host_core -> HOST_CORE_LIBRARY, HOST_CORE_EXPORT in host_core_export.h.
+function(project_export_names target define_var macro_var header_var)
+    string(MAKE_C_IDENTIFIER "${target}" id)
+    string(TOUPPER "${id}" upper)
+    string(TOLOWER "${id}" lower)
+    set(${define_var} "${upper}_LIBRARY" PARENT_SCOPE)
+    set(${macro_var} "${upper}_EXPORT" PARENT_SCOPE)
+    set(${header_var} "${lower}_export.h" PARENT_SCOPE)
+endfunction()
+
+# The generated export headers, one folder for all of them.
+set(PROJECT_EXPORT_HEADER_DIR ${PROJECT_BINARY_DIR}/exports)
+
+# add_project_library(<name> SHARED|STATIC SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
+#                     [PART_OF <shared library>])
+# A shared library hides everything by default, builds with <NAME>_LIBRARY and gets the export
+# header <name>_export.h with <NAME>_EXPORT (cmake/ExportHeader.h.in). A static library that is
+# linked into a shared one (PART_OF) builds with that library's define, so what it marks is
+# exported from there.
 function(add_project_library name)
-    cmake_parse_arguments(ARG "SHARED;STATIC" "EXPORT_DEFINE" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SHARED;STATIC" "PART_OF" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    project_reject_unparsed(add_project_library ${ARG_UNPARSED_ARGUMENTS})
+    if(ARG_SHARED STREQUAL ARG_STATIC)
+        message(FATAL_ERROR "add_project_library(${name}): say SHARED or STATIC")
+    endif()
+    if(NOT ARG_SOURCES)
+        message(FATAL_ERROR "add_project_library(${name}): no SOURCES")
+    endif()
     if(ARG_SHARED)
         add_library(${name} SHARED ${ARG_SOURCES})
+        set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                                 VISIBILITY_INLINES_HIDDEN ON)
+        project_export_names(${name} define macro header)
+        set(EXPORT_TARGET ${name})
+        set(EXPORT_DEFINE ${define})
+        set(EXPORT_MACRO ${macro})
+        configure_file(${PROJECT_SOURCE_DIR}/cmake/ExportHeader.h.in
+                       ${PROJECT_EXPORT_HEADER_DIR}/${header} @ONLY)
+        target_compile_definitions(${name} PRIVATE ${define})
     else()
         add_library(${name} STATIC ${ARG_SOURCES})
+        if(ARG_PART_OF)
+            project_export_names(${ARG_PART_OF} define macro header)
+            target_compile_definitions(${name} PRIVATE ${define})
+        endif()
     endif()
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+                                              ${PROJECT_EXPORT_HEADER_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-    if(ARG_EXPORT_DEFINE)
-        target_compile_definitions(${name} PRIVATE ${ARG_EXPORT_DEFINE})
-    endif()
     project_warnings(${name})
 endfunction()
 
 # add_project_executable(<name> SOURCES ... LIBS ...): executables only wire libraries together.
 function(add_project_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    project_reject_unparsed(add_project_executable ${ARG_UNPARSED_ARGUMENTS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     project_warnings(${name})
 endfunction()
 
-# add_project_test(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT <seconds>] [LABELS ...])
-# Every test runs with a fixed locale and a timeout; GUI tests on Qt's offscreen platform.
+# add_project_test(<name> SOURCES ... [LIBS ...] [GUI] [SHARED_SERVER] [TIMEOUT <seconds>]
+#                  [LABELS ...])
+# Every test runs with a fixed locale and a timeout; GUI tests on Qt's offscreen platform. Each
+# case is a CTest test of its own (ctest -R picks one), with the timeout applying to each; a
+# program whose suites start one server for all their cases (SHARED_SERVER) stays one CTest test,
+# so that the server is not started again for every case.
 function(add_project_test name)
-    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;SHARED_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    project_reject_unparsed(add_project_test ${ARG_UNPARSED_ARGUMENTS})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest)
     project_warnings(${name})
-    add_test(NAME ${name} COMMAND ${name})
+    # The same locations the test programs fall back to (tests/support/TestLocations.h).
     set(env "LC_ALL=C.UTF-8" "LANG=C.UTF-8" "HOST_TEST_LOCALE=pt_BR"
             "MODULES_DIR=${CMAKE_BINARY_DIR}/modules"
             "REPORTS_DIR=${PROJECT_SOURCE_DIR}/reports")
@@ -55,6 +107,18 @@ function(add_project_test name)
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}"
-                                            LABELS "${ARG_LABELS}")
+    if(ARG_SHARED_SERVER)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}"
+                                                LABELS "${ARG_LABELS}")
+        return()
+    endif()
+    # The discovered cases get their properties from a file of their own, read after the list:
+    # gtest_discover_tests would split a list-valued property such as ENVIRONMENT.
+    gtest_discover_tests(${name} TEST_PREFIX ${name}. TEST_LIST ${name}_cases DISCOVERY_MODE PRE_TEST
+                         DISCOVERY_TIMEOUT 60)
+    set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(GENERATE OUTPUT ${properties_file} CONTENT
+         "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES TIMEOUT ${ARG_TIMEOUT}\n    ENVIRONMENT \"${env}\" LABELS \"${ARG_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()

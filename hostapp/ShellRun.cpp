@@ -95,7 +95,7 @@ int runShell(const QStringList &arguments)
     }
 
     CredentialsDialog::registerBuilders();
-    if (!LoginStep(settings, LoginCredentials{options.passwordFile}, &error)) {
+    if (!LoginStep(settings, LoginCredentials {options.passwordFile}, &error)) {
         err << error << Qt::endl;
         return 1;
     }

@@ -28,7 +28,6 @@ class TDateEditPlus;
 class TField;
 class TNetConnection;
 class TQueryDataSource;
-class TfrmRelCardNLib;
 
 namespace Ui {
 class TfrmLiberaCardProd;
@@ -148,7 +147,7 @@ public:
     void sbtImprimirClick(QObject *sender);
 
 private:
-    // The report works with the choices and the connection of the check that opened it.
+    // The report fetches with the selection strings of the check that opened it, by reference.
     friend class TfrmRelCardNLib;
 
     void placeOwnControls();

@@ -4,7 +4,8 @@
 // figures are the ratios of each pair (target: at most 2x) and the time per row from 1,000 to
 // 10,000 rows (target: linear).
 //
-// Usage: bench_report [runs] (default 7). REPORTS_DIR names the definitions' folder.
+// Usage: bench_report [runs] (default 7 per size for PDF, three times as many for text).
+// REPORTS_DIR names the definitions' folder (default: the one the build puts beside the program).
 
 #include "context/HostSettings.h"
 #include "data/TClientDataSetSource.h"
@@ -19,7 +20,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QSaveFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -135,9 +136,11 @@ void forEachLine(TClientDataSet &rows, const std::function<void(const QString &,
     }
 }
 
+// Both floors write through QSaveFile, as the engine does: a saved file is whole or not there, and
+// the sync that this costs (a few milliseconds per file on a disk) falls on both sides.
 void barePdf(TClientDataSet &rows, const QString &path)
 {
-    QFile file(path);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
     QPdfWriter writer(&file);
@@ -171,16 +174,19 @@ void barePdf(TClientDataSet &rows, const QString &path)
     painter.drawText(QPointF(0, writer.height() - lineHeight / 2),
                      QStringLiteral("Página %1").arg(page));
     painter.end();
+    file.commit();
 }
 
 void bareText(TClientDataSet &rows, const QString &path)
 {
-    QFile file(path);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
     forEachLine(rows, [&](const QString &line, bool) { out << line << '\n'; });
+    out.flush();
+    file.commit();
 }
 
 double millisecondsOf(const std::function<void()> &work)
@@ -270,8 +276,9 @@ int main(int argc, char **argv)
     const QString engineText = scratch.filePath(QStringLiteral("engine.txt"));
     const QString floorText = scratch.filePath(QStringLiteral("floor.txt"));
 
-    std::printf(
-        "report rows to PDF and to text, %d runs per size (medians; ratio min/median/max)\n", runs);
+    std::printf("report rows to PDF (%d pairs per size) and to text (%d pairs); medians, ratio "
+                "min/median/max\n",
+                runs, runs * 3);
     std::printf("%-6s | %-8s | %10s | %10s | %-22s | %s\n", "output", "rows", "engine ms",
                 "floor ms", "ratio", "engine us/row");
     for (const int count : {1000, 2000, 5000, 10000}) {
@@ -286,8 +293,9 @@ int main(int argc, char **argv)
         std::printf("%-6s | %8d | %10.1f | %10.1f | %5.2f / %5.2f / %5.2f x | %.1f\n", "PDF", count,
                     pdf.measured, pdf.floor, pdf.minRatio, pdf.medianRatio, pdf.maxRatio,
                     pdf.measured * 1000 / count);
+        // Text files take a few milliseconds: more pairs to see past the machine's noise.
         const Figures text = compare(
-            runs,
+            runs * 3,
             [&] {
                 dialogs.answerSaveFile(engineText);
                 engine.saveAsText(job);

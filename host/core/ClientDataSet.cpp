@@ -1,6 +1,6 @@
 #include "ClientDataSet.h"
-#include "DataSetModel.h"
-#include "FilterExpression.h"
+#include "DataSetModel_p.h"
+#include "FilterExpression_p.h"
 #include "OleDate.h"
 #include "TextConversion.h"
 
@@ -32,26 +32,12 @@ private:
     DataSetModel *m_model;
 };
 
-// Everything a load changes, so that a failed load leaves the dataset as it was.
+// The dataset as it was before a change: its state, and where each field was bound.
 struct TClientDataSet::Snapshot
 {
-    DataPacket packet;
-    bool hasData = false;
-    QList<QVariant> calcValues;
-    QList<int> visible;
-    int pos = -1;
-    bool eof = true;
-    bool bof = true;
-    State state = State::Inactive;
-    int editRecord = -1;
-    QList<QVariant> editRow;
-    QList<QVariant> editCalc;
-    QList<TField *> fields;
-    QList<TField *> hidden;
+    DataSetState state;
     QList<int> declaredColumns;
     QList<int> autoColumns;
-    std::shared_ptr<BoundFilter> boundFilter;
-    QList<const TField *> indexKeys;
 };
 
 TClientDataSet::TClientDataSet(QObject *parent)
@@ -69,13 +55,13 @@ void TClientDataSet::fail(const QString &message) const
 
 void TClientDataSet::checkActive() const
 {
-    if (m_state == State::Inactive)
+    if (m_d.state == State::Inactive)
         fail(QStringLiteral("o conjunto de dados está fechado."));
 }
 
 void TClientDataSet::checkNotCalculating() const
 {
-    if (m_state == State::CalcFields)
+    if (m_d.state == State::CalcFields)
         fail(QStringLiteral("operação não permitida durante o cálculo dos campos."));
 }
 
@@ -94,9 +80,9 @@ TField *TClientDataSet::addField(const QString &name, FieldType type, int size)
     if (type == FieldType::Text && size < 1)
         fail(QStringLiteral("campo '%1': texto precisa de tamanho maior que zero.").arg(name));
     m_declared.push_back(std::make_unique<TField>(this, name, type, size));
-    m_fields.clear();
+    m_d.fields.clear();
     for (const auto &field : m_declared)
-        m_fields.append(field.get());
+        m_d.fields.append(field.get());
     return m_declared.back().get();
 }
 
@@ -109,29 +95,29 @@ TField *TClientDataSet::addCalculatedField(const QString &name, FieldType type, 
 
 void TClientDataSet::renumberCalcFields()
 {
-    m_calcCount = 0;
+    m_d.calcCount = 0;
     for (const auto &field : m_declared)
-        field->m_column = field->Calculated() ? m_calcCount++ : -1;
+        field->m_column = field->Calculated() ? m_d.calcCount++ : -1;
 }
 
 const QList<TField *> &TClientDataSet::currentFields() const
 {
-    return m_fields;
+    return m_d.fields;
 }
 
 int TClientDataSet::fieldCount() const
 {
-    return int(m_fields.size());
+    return int(m_d.fields.size());
 }
 
 TField *TClientDataSet::field(int index) const
 {
-    return m_fields.value(index, nullptr);
+    return m_d.fields.value(index, nullptr);
 }
 
 TField *TClientDataSet::FindField(const QString &name) const
 {
-    for (TField *field : m_fields) {
+    for (TField *field : m_d.fields) {
         if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return field;
     }
@@ -142,7 +128,7 @@ TField *TClientDataSet::findDataField(const QString &name) const
 {
     if (TField *field = FindField(name))
         return field;
-    for (TField *field : m_hidden) {
+    for (TField *field : m_d.hidden) {
         if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return field;
     }
@@ -160,7 +146,7 @@ TField *TClientDataSet::FieldByName(const QString &name) const
 QList<TField *> TClientDataSet::visibleFields() const
 {
     QList<TField *> visible;
-    for (TField *field : m_fields) {
+    for (TField *field : m_d.fields) {
         if (field->Visible())
             visible.append(field);
     }
@@ -170,7 +156,7 @@ QList<TField *> TClientDataSet::visibleFields() const
 PacketField TClientDataSet::definitionOf(const TField *field) const
 {
     if (!field->Calculated() && field->m_column >= 0)
-        return m_packet.field(field->m_column);
+        return m_d.packet.field(field->m_column);
     return PacketField {field->FieldName(), field->DataType(), field->Size()};
 }
 
@@ -178,9 +164,9 @@ PacketField TClientDataSet::definitionOf(const TField *field) const
 
 int TClientDataSet::currentRecord() const
 {
-    if (m_pos < 0 || m_pos >= m_visible.size())
+    if (m_d.pos < 0 || m_d.pos >= m_d.visible.size())
         return -1;
-    return m_visible.at(m_pos);
+    return m_d.visible.at(m_d.pos);
 }
 
 QVariant TClientDataSet::cellOf(int record, const TField *field) const
@@ -188,15 +174,15 @@ QVariant TClientDataSet::cellOf(int record, const TField *field) const
     if (record < 0 || field->m_column < 0)
         return QVariant();
     if (field->Calculated())
-        return m_calcValues.at(qsizetype(record) * m_calcCount + field->m_column);
-    return m_packet.value(record, field->m_column);
+        return m_d.calcValues.at(qsizetype(record) * m_d.calcCount + field->m_column);
+    return m_d.packet.value(record, field->m_column);
 }
 
 QVariant TClientDataSet::valueAt(int visibleRow, const TField *field) const
 {
-    if (!Active() || visibleRow < 0 || visibleRow >= m_visible.size())
+    if (!Active() || visibleRow < 0 || visibleRow >= m_d.visible.size())
         return QVariant();
-    return cellOf(m_visible.at(visibleRow), field);
+    return cellOf(m_d.visible.at(visibleRow), field);
 }
 
 QVariant TClientDataSet::currentValue(const TField *field) const
@@ -204,11 +190,12 @@ QVariant TClientDataSet::currentValue(const TField *field) const
     checkActive();
     if (field->m_column < 0)
         fail(QStringLiteral("campo '%1' não existe nos dados carregados.").arg(field->FieldName()));
-    switch (m_state) {
+    switch (m_d.state) {
     case State::CalcFields:
-        return cellOf(m_calcRecord, field);
+        return cellOf(m_d.calcRecord, field);
     case State::Edit:
-        return field->Calculated() ? m_editCalc.at(field->m_column) : m_editRow.at(field->m_column);
+        return field->Calculated() ? m_d.editCalc.at(field->m_column)
+                                   : m_d.editRow.at(field->m_column);
     default:
         return cellOf(currentRecord(), field);
     }
@@ -219,10 +206,10 @@ void TClientDataSet::writeValue(TField *field, const QVariant &value)
     checkActive();
     if (field->m_column < 0)
         fail(QStringLiteral("campo '%1' não existe nos dados carregados.").arg(field->FieldName()));
-    if (m_state == State::Browse)
+    if (m_d.state == State::Browse)
         fail(QStringLiteral("o campo '%1' só pode ser alterado em modo de edição (Edit).")
                  .arg(field->FieldName()));
-    if (m_state == State::CalcFields && !field->Calculated())
+    if (m_d.state == State::CalcFields && !field->Calculated())
         fail(QStringLiteral(
                  "o campo '%1' não é calculado e não pode ser alterado no cálculo dos campos.")
                  .arg(field->FieldName()));
@@ -232,19 +219,20 @@ void TClientDataSet::writeValue(TField *field, const QVariant &value)
     } catch (const PacketError &error) {
         fail(QString::fromUtf8(error.what()));
     }
-    if (m_state == State::CalcFields)
-        m_calcValues[qsizetype(m_calcRecord) * m_calcCount + field->m_column] = std::move(stored);
+    if (m_d.state == State::CalcFields)
+        m_d.calcValues[qsizetype(m_d.calcRecord) * m_d.calcCount + field->m_column] =
+            std::move(stored);
     else if (field->Calculated())
-        m_editCalc[field->m_column] = std::move(stored);
+        m_d.editCalc[field->m_column] = std::move(stored);
     else
-        m_editRow[field->m_column] = std::move(stored);
+        m_d.editRow[field->m_column] = std::move(stored);
 }
 
 // ---- data
 
 DataPacket TClientDataSet::Data() const
 {
-    return m_packet;
+    return m_d.packet;
 }
 
 void TClientDataSet::setData(const DataPacket &packet)
@@ -261,8 +249,8 @@ void TClientDataSet::setData(const Variant &data)
     case Variant::Type::Null: {
         checkNotCalculating();
         Close();
-        m_packet = DataPacket();
-        m_hasData = false;
+        m_d.packet = DataPacket();
+        m_d.hasData = false;
         return;
     }
     default:
@@ -273,51 +261,23 @@ void TClientDataSet::setData(const Variant &data)
 
 TClientDataSet::Snapshot TClientDataSet::snapshot() const
 {
-    Snapshot s;
-    s.packet = m_packet;
-    s.hasData = m_hasData;
-    s.calcValues = m_calcValues;
-    s.visible = m_visible;
-    s.pos = m_pos;
-    s.eof = m_eof;
-    s.bof = m_bof;
-    s.state = m_state;
-    s.editRecord = m_editRecord;
-    s.editRow = m_editRow;
-    s.editCalc = m_editCalc;
-    s.fields = m_fields;
-    s.hidden = m_hidden;
+    Snapshot s {m_d, {}, {}};
     for (const auto &field : m_declared)
         s.declaredColumns.append(field->m_column);
     for (const auto &field : m_autoFields)
         s.autoColumns.append(field->m_column);
-    s.boundFilter = m_boundFilter;
-    s.indexKeys = m_indexKeys;
     return s;
 }
 
 void TClientDataSet::restore(Snapshot &&old)
 {
-    m_packet = std::move(old.packet);
-    m_hasData = old.hasData;
-    m_calcValues = std::move(old.calcValues);
-    m_visible = std::move(old.visible);
-    m_pos = old.pos;
-    m_eof = old.eof;
-    m_bof = old.bof;
-    m_state = old.state;
-    m_editRecord = old.editRecord;
-    m_editRow = std::move(old.editRow);
-    m_editCalc = std::move(old.editCalc);
-    m_fields = std::move(old.fields);
-    m_hidden = std::move(old.hidden);
+    m_d = std::move(old.state);
     for (std::size_t i = 0; i < m_declared.size(); ++i)
         m_declared[i]->m_column = old.declaredColumns.at(qsizetype(i));
+    // Fields made by the failed load are bound to nothing.
     for (std::size_t i = 0; i < m_autoFields.size(); ++i)
         m_autoFields[i]->m_column =
             qsizetype(i) < old.autoColumns.size() ? old.autoColumns.at(qsizetype(i)) : -1;
-    m_boundFilter = std::move(old.boundFilter);
-    m_indexKeys = std::move(old.indexKeys);
 }
 
 void TClientDataSet::load(DataPacket packet)
@@ -361,13 +321,13 @@ void TClientDataSet::load(DataPacket packet)
     ModelReset reset(m_model);
     Snapshot old = snapshot();
     try {
-        if (m_state == State::Edit)
-            m_state = State::Browse;
-        m_editRecord = -1;
-        m_editRow.clear();
-        m_editCalc.clear();
-        m_packet = std::move(packet);
-        m_hasData = true;
+        if (m_d.state == State::Edit)
+            m_d.state = State::Browse;
+        m_d.editRecord = -1;
+        m_d.editRow.clear();
+        m_d.editCalc.clear();
+        m_d.packet = std::move(packet);
+        m_d.hasData = true;
         // Packet fields become fields of the dataset when none is declared, hidden ones
         // otherwise. One of an earlier load with the same name and type is reused, so that
         // pointers to it stay good.
@@ -376,10 +336,10 @@ void TClientDataSet::load(DataPacket packet)
         for (std::size_t i = 0; i < m_declared.size(); ++i)
             m_declared[i]->m_column = columns.at(qsizetype(i));
         QList<TField *> taken;
-        for (int column = 0; column < m_packet.fieldCount(); ++column) {
+        for (int column = 0; column < m_d.packet.fieldCount(); ++column) {
             if (bound.at(column))
                 continue;
-            const PacketField &def = m_packet.field(column);
+            const PacketField &def = m_d.packet.field(column);
             TField *found = nullptr;
             for (const auto &field : m_autoFields) {
                 if (field->m_column < 0 && field->FieldName() == def.name
@@ -397,22 +357,20 @@ void TClientDataSet::load(DataPacket packet)
             taken.append(found);
         }
         if (m_declared.empty()) {
-            m_fields = taken;
-            m_hidden.clear();
+            m_d.fields = taken;
+            m_d.hidden.clear();
         } else {
-            m_hidden = taken;
+            m_d.hidden = taken;
         }
 
-        m_state = State::Browse;
-        m_calcValues = QList<QVariant>(qsizetype(m_packet.rowCount()) * m_calcCount);
-        if (m_onCalcFields && m_calcCount > 0) {
-            for (int record = 0; record < m_packet.rowCount(); ++record)
+        m_d.state = State::Browse;
+        m_d.calcValues = QList<QVariant>(qsizetype(m_d.packet.rowCount()) * m_d.calcCount);
+        if (m_onCalcFields && m_d.calcCount > 0) {
+            for (int record = 0; record < m_d.packet.rowCount(); ++record)
                 computeCalcFields(record);
         }
-        m_boundFilter = m_filtered && m_filter ? bindFilter(m_filter) : nullptr;
-        m_indexKeys = resolveIndexFields(m_indexFieldNames);
-        m_visible = visibleRecords(m_boundFilter.get(), m_indexKeys);
-        setPosition(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
+        showView(viewFor(m_d.filtered ? m_d.filter : nullptr, m_d.indexFieldNames),
+                 Reposition::First, -1);
     } catch (...) {
         restore(std::move(old));
         throw;
@@ -423,23 +381,23 @@ void TClientDataSet::load(DataPacket packet)
 
 void TClientDataSet::computeCalcFields(int record)
 {
-    if (!m_onCalcFields || m_calcCount == 0)
+    if (!m_onCalcFields || m_d.calcCount == 0)
         return;
-    const State previous = m_state;
-    const qsizetype base = qsizetype(record) * m_calcCount;
-    for (int slot = 0; slot < m_calcCount; ++slot)
-        m_calcValues[base + slot] = QVariant();
-    m_state = State::CalcFields;
-    m_calcRecord = record;
+    const State previous = m_d.state;
+    const qsizetype base = qsizetype(record) * m_d.calcCount;
+    for (int slot = 0; slot < m_d.calcCount; ++slot)
+        m_d.calcValues[base + slot] = QVariant();
+    m_d.state = State::CalcFields;
+    m_d.calcRecord = record;
     try {
         m_onCalcFields(*this);
     } catch (...) {
-        m_state = previous;
-        m_calcRecord = -1;
+        m_d.state = previous;
+        m_d.calcRecord = -1;
         throw;
     }
-    m_state = previous;
-    m_calcRecord = -1;
+    m_d.state = previous;
+    m_d.calcRecord = -1;
 }
 
 void TClientDataSet::setOnCalcFields(std::function<void(TClientDataSet &)> handler)
@@ -453,8 +411,8 @@ void TClientDataSet::Open()
 {
     if (Active())
         return;
-    if (m_hasData) {
-        load(m_packet);
+    if (m_d.hasData) {
+        load(m_d.packet);
         return;
     }
     if (m_declared.empty())
@@ -474,15 +432,15 @@ void TClientDataSet::Close()
     if (!Active())
         return;
     ModelReset reset(m_model);
-    m_state = State::Inactive;
-    m_editRecord = -1;
-    m_editRow.clear();
-    m_editCalc.clear();
-    m_visible.clear();
-    m_pos = -1;
-    m_eof = true;
-    m_bof = true;
-    m_boundFilter.reset();
+    m_d.state = State::Inactive;
+    m_d.editRecord = -1;
+    m_d.editRow.clear();
+    m_d.editCalc.clear();
+    m_d.visible.clear();
+    m_d.pos = -1;
+    m_d.eof = true;
+    m_d.bof = true;
+    m_d.boundFilter.reset();
     emit afterClose();
 }
 
@@ -498,23 +456,23 @@ void TClientDataSet::setActive(bool active)
 
 void TClientDataSet::setPosition(int pos, bool bof, bool eof)
 {
-    m_pos = pos;
-    m_bof = bof;
-    m_eof = eof;
+    m_d.pos = pos;
+    m_d.bof = bof;
+    m_d.eof = eof;
 }
 
 void TClientDataSet::checkBrowseMode()
 {
     checkActive();
     checkNotCalculating();
-    if (m_state == State::Edit)
+    if (m_d.state == State::Edit)
         Post();
 }
 
 void TClientDataSet::First()
 {
     checkBrowseMode();
-    const bool empty = m_visible.isEmpty();
+    const bool empty = m_d.visible.isEmpty();
     setPosition(empty ? -1 : 0, true, empty);
     emit afterScroll();
 }
@@ -522,48 +480,48 @@ void TClientDataSet::First()
 void TClientDataSet::Next()
 {
     checkBrowseMode();
-    if (m_pos + 1 < m_visible.size())
-        setPosition(m_pos + 1, false, false);
+    if (m_d.pos + 1 < m_d.visible.size())
+        setPosition(m_d.pos + 1, false, false);
     else
-        setPosition(m_pos, m_visible.isEmpty(), true);
+        setPosition(m_d.pos, m_d.visible.isEmpty(), true);
     emit afterScroll();
 }
 
 void TClientDataSet::Prior()
 {
     checkBrowseMode();
-    if (m_pos > 0)
-        setPosition(m_pos - 1, false, false);
+    if (m_d.pos > 0)
+        setPosition(m_d.pos - 1, false, false);
     else
-        setPosition(m_pos, true, m_visible.isEmpty());
+        setPosition(m_d.pos, true, m_d.visible.isEmpty());
     emit afterScroll();
 }
 
 void TClientDataSet::Last()
 {
     checkBrowseMode();
-    const bool empty = m_visible.isEmpty();
-    setPosition(int(m_visible.size()) - 1, empty, true);
+    const bool empty = m_d.visible.isEmpty();
+    setPosition(int(m_d.visible.size()) - 1, empty, true);
     emit afterScroll();
 }
 
 int TClientDataSet::RecordCount() const
 {
-    return Active() ? int(m_visible.size()) : 0;
+    return Active() ? int(m_d.visible.size()) : 0;
 }
 
 int TClientDataSet::RecNo() const
 {
-    return Active() && m_pos >= 0 ? m_pos + 1 : 0;
+    return Active() && m_d.pos >= 0 ? m_d.pos + 1 : 0;
 }
 
 void TClientDataSet::setRecNo(int recNo)
 {
     checkBrowseMode();
-    if (recNo < 1 || recNo > m_visible.size())
+    if (recNo < 1 || recNo > m_d.visible.size())
         fail(QStringLiteral("registro %1 fora do intervalo 1..%2.")
                  .arg(recNo)
-                 .arg(m_visible.size()));
+                 .arg(m_d.visible.size()));
     setPosition(recNo - 1, false, false);
     emit afterScroll();
 }
@@ -600,8 +558,8 @@ bool TClientDataSet::Locate(const QString &fieldName, const QVariant &value)
                      .arg(value.toString(), field->FieldName(), fieldTypeName(field->DataType())));
         }
     }
-    for (int pos = 0; pos < m_visible.size(); ++pos) {
-        const QVariant cell = cellOf(m_visible.at(pos), field);
+    for (int pos = 0; pos < m_d.visible.size(); ++pos) {
+        const QVariant cell = cellOf(m_d.visible.at(pos), field);
         if (cell.isValid() != target.isValid())
             continue;
         const bool equal = !cell.isValid()
@@ -622,101 +580,101 @@ void TClientDataSet::Edit()
 {
     checkActive();
     checkNotCalculating();
-    if (m_state == State::Edit)
+    if (m_d.state == State::Edit)
         return;
     const int record = currentRecord();
     if (record < 0)
         fail(QStringLiteral("não há registro para editar."));
-    m_editRecord = record;
-    m_editRow.clear();
-    m_editRow.reserve(m_packet.fieldCount());
-    for (int column = 0; column < m_packet.fieldCount(); ++column)
-        m_editRow.append(m_packet.value(record, column));
-    m_editCalc = m_calcValues.mid(qsizetype(record) * m_calcCount, m_calcCount);
-    m_state = State::Edit;
+    m_d.editRecord = record;
+    m_d.editRow.clear();
+    m_d.editRow.reserve(m_d.packet.fieldCount());
+    for (int column = 0; column < m_d.packet.fieldCount(); ++column)
+        m_d.editRow.append(m_d.packet.value(record, column));
+    m_d.editCalc = m_d.calcValues.mid(qsizetype(record) * m_d.calcCount, m_d.calcCount);
+    m_d.state = State::Edit;
 }
 
 void TClientDataSet::Cancel()
 {
     checkNotCalculating();
-    if (m_state != State::Edit)
+    if (m_d.state != State::Edit)
         return;
-    m_state = State::Browse;
-    m_editRecord = -1;
-    m_editRow.clear();
-    m_editCalc.clear();
+    m_d.state = State::Browse;
+    m_d.editRecord = -1;
+    m_d.editRow.clear();
+    m_d.editCalc.clear();
 }
 
 bool TClientDataSet::viewReads(const TField *field) const
 {
-    return m_indexKeys.contains(field)
-        || (m_boundFilter
-            && std::find(m_boundFilter->fields().begin(), m_boundFilter->fields().end(), field)
-                != m_boundFilter->fields().end());
+    return m_d.indexKeys.contains(field)
+        || (m_d.boundFilter
+            && std::find(m_d.boundFilter->fields().begin(), m_d.boundFilter->fields().end(), field)
+                != m_d.boundFilter->fields().end());
 }
 
 void TClientDataSet::Post()
 {
     checkActive();
     checkNotCalculating();
-    if (m_state != State::Edit)
+    if (m_d.state != State::Edit)
         return;
-    const int record = m_editRecord;
-    const qsizetype calcBase = qsizetype(record) * m_calcCount;
+    const int record = m_d.editRecord;
+    const qsizetype calcBase = qsizetype(record) * m_d.calcCount;
 
     // Does the edit move the row or hide it? Only when it touches what the filter or the
     // index reads; calculated fields are recomputed, so a view over one always counts.
     bool moves = false;
-    for (const TField *field : std::as_const(m_fields)) {
+    for (const TField *field : std::as_const(m_d.fields)) {
         if (!viewReads(field))
             continue;
         if (field->Calculated()
-            || m_editRow.at(field->m_column) != m_packet.value(record, field->m_column))
+            || m_d.editRow.at(field->m_column) != m_d.packet.value(record, field->m_column))
             moves = true;
     }
 
     QList<QVariant> oldRow;
-    oldRow.reserve(m_editRow.size());
-    for (int column = 0; column < m_editRow.size(); ++column)
-        oldRow.append(m_packet.value(record, column));
-    const QList<QVariant> oldCalc = m_calcValues.mid(calcBase, m_calcCount);
+    oldRow.reserve(m_d.editRow.size());
+    for (int column = 0; column < m_d.editRow.size(); ++column)
+        oldRow.append(m_d.packet.value(record, column));
+    const QList<QVariant> oldCalc = m_d.calcValues.mid(calcBase, m_d.calcCount);
 
     std::optional<ModelReset> reset;
     if (moves)
         reset.emplace(m_model);
     try {
-        for (int column = 0; column < m_editRow.size(); ++column) {
-            if (m_editRow.at(column) != oldRow.at(column))
-                m_packet.setValue(record, column, m_editRow.at(column));
+        for (int column = 0; column < m_d.editRow.size(); ++column) {
+            if (m_d.editRow.at(column) != oldRow.at(column))
+                m_d.packet.setValue(record, column, m_d.editRow.at(column));
         }
-        for (int slot = 0; slot < m_calcCount; ++slot)
-            m_calcValues[calcBase + slot] = m_editCalc.at(slot);
-        m_state = State::Browse;
+        for (int slot = 0; slot < m_d.calcCount; ++slot)
+            m_d.calcValues[calcBase + slot] = m_d.editCalc.at(slot);
+        m_d.state = State::Browse;
         computeCalcFields(record);
     } catch (...) {
         // The handler failed: the row is put back and the edit stays open.
         for (int column = 0; column < oldRow.size(); ++column)
-            m_packet.setValue(record, column, oldRow.at(column));
-        for (int slot = 0; slot < m_calcCount; ++slot)
-            m_calcValues[calcBase + slot] = oldCalc.at(slot);
-        m_state = State::Edit;
+            m_d.packet.setValue(record, column, oldRow.at(column));
+        for (int slot = 0; slot < m_d.calcCount; ++slot)
+            m_d.calcValues[calcBase + slot] = oldCalc.at(slot);
+        m_d.state = State::Edit;
         throw;
     }
-    m_editRecord = -1;
-    m_editRow.clear();
-    m_editCalc.clear();
+    m_d.editRecord = -1;
+    m_d.editRow.clear();
+    m_d.editCalc.clear();
 
     if (moves) {
-        m_visible = visibleRecords(m_boundFilter.get(), m_indexKeys);
-        const qsizetype at = m_visible.indexOf(record);
+        m_d.visible = visibleRecords(m_d.boundFilter.get(), m_d.indexKeys);
+        const qsizetype at = m_d.visible.indexOf(record);
         if (at >= 0)
             setPosition(int(at), false, false);
-        else if (m_visible.isEmpty())
+        else if (m_d.visible.isEmpty())
             setPosition(-1, true, true);
         else
-            setPosition(std::min(m_pos, int(m_visible.size()) - 1), false, false);
+            setPosition(std::min(m_d.pos, int(m_d.visible.size()) - 1), false, false);
     } else if (m_model) {
-        m_model->rowChanged(m_pos);
+        m_model->rowChanged(m_d.pos);
     }
     emit afterPost();
 }
@@ -747,36 +705,60 @@ void TClientDataSet::setFilter(const QString &filter)
             fail(QString::fromUtf8(error.what()));
         }
     }
-    if (Active() && m_filtered) {
-        checkBrowseMode();
-        std::shared_ptr<BoundFilter> bound = parsed ? bindFilter(parsed) : nullptr;
-        ModelReset reset(m_model);
-        m_visible = visibleRecords(bound.get(), m_indexKeys);
-        m_boundFilter = std::move(bound);
-        setPosition(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
-    }
-    m_filterText = filter;
-    m_filter = std::move(parsed);
-    if (Active() && m_filtered)
+    const bool rebuild = Active() && m_d.filtered;
+    if (rebuild)
+        rebuildView(parsed, m_d.indexFieldNames, Reposition::First);
+    m_d.filterText = filter;
+    m_d.filter = std::move(parsed);
+    if (rebuild)
         emit afterScroll();
 }
 
 void TClientDataSet::setFiltered(bool filtered)
 {
     checkNotCalculating();
-    if (filtered == m_filtered)
+    if (filtered == m_d.filtered)
         return;
-    if (Active()) {
-        checkBrowseMode();
-        std::shared_ptr<BoundFilter> bound = filtered && m_filter ? bindFilter(m_filter) : nullptr;
-        ModelReset reset(m_model);
-        m_visible = visibleRecords(bound.get(), m_indexKeys);
-        m_boundFilter = std::move(bound);
-        setPosition(m_visible.isEmpty() ? -1 : 0, true, m_visible.isEmpty());
-    }
-    m_filtered = filtered;
+    if (Active())
+        rebuildView(filtered ? m_d.filter : nullptr, m_d.indexFieldNames, Reposition::First);
+    m_d.filtered = filtered;
     if (Active())
         emit afterScroll();
+}
+
+TClientDataSet::View TClientDataSet::viewFor(const std::shared_ptr<const FilterExpression> &filter,
+                                             const QString &indexFields) const
+{
+    View view;
+    view.filter = filter ? bindFilter(filter) : nullptr;
+    view.keys = resolveIndexFields(indexFields);
+    view.visible = visibleRecords(view.filter.get(), view.keys);
+    return view;
+}
+
+void TClientDataSet::showView(View &&view, Reposition reposition, int record)
+{
+    m_d.visible = std::move(view.visible);
+    m_d.boundFilter = std::move(view.filter);
+    m_d.indexKeys = std::move(view.keys);
+    if (reposition == Reposition::First) {
+        setPosition(m_d.visible.isEmpty() ? -1 : 0, true, m_d.visible.isEmpty());
+        return;
+    }
+    // The current row stays current in the new order.
+    const qsizetype at = m_d.visible.indexOf(record);
+    if (at >= 0)
+        setPosition(int(at), m_d.bof && at == 0, m_d.eof && at == m_d.visible.size() - 1);
+}
+
+void TClientDataSet::rebuildView(const std::shared_ptr<const FilterExpression> &filter,
+                                 const QString &indexFields, Reposition reposition)
+{
+    checkBrowseMode();
+    const int record = currentRecord();
+    View view = viewFor(filter, indexFields);
+    ModelReset reset(m_model);
+    showView(std::move(view), reposition, record);
 }
 
 // ---- indexes
@@ -787,16 +769,16 @@ void TClientDataSet::addIndex(const QString &name, const QString &fields)
         fail(QStringLiteral("índice sem nome."));
     if (fields.trimmed().isEmpty())
         fail(QStringLiteral("índice '%1' sem campos.").arg(name));
-    for (const Index &index : std::as_const(m_indexes)) {
+    for (const Index &index : std::as_const(m_d.indexes)) {
         if (index.name.compare(name, Qt::CaseInsensitive) == 0)
             fail(QStringLiteral("índice '%1' declarado duas vezes.").arg(name));
     }
-    m_indexes.append(Index {name, fields});
+    m_d.indexes.append(Index {name, fields});
 }
 
 QString TClientDataSet::indexFieldsFor(const QString &indexName) const
 {
-    for (const Index &index : m_indexes) {
+    for (const Index &index : m_d.indexes) {
         if (index.name.compare(indexName, Qt::CaseInsensitive) == 0)
             return index.fields;
     }
@@ -824,31 +806,21 @@ void TClientDataSet::setIndexName(const QString &name)
     checkNotCalculating();
     const QString fields = name.isEmpty() ? QString() : indexFieldsFor(name);
     setIndexFieldNames(fields);
-    m_indexName = name;
+    m_d.indexName = name;
 }
 
 QString TClientDataSet::IndexFieldNames() const
 {
-    return m_indexFieldNames;
+    return m_d.indexFieldNames;
 }
 
 void TClientDataSet::setIndexFieldNames(const QString &fields)
 {
     checkNotCalculating();
-    if (Active()) {
-        checkBrowseMode();
-        QList<const TField *> keys = resolveIndexFields(fields);
-        // The current row stays current in the new order.
-        const int record = currentRecord();
-        ModelReset reset(m_model);
-        m_visible = visibleRecords(m_boundFilter.get(), keys);
-        m_indexKeys = std::move(keys);
-        const qsizetype at = m_visible.indexOf(record);
-        if (at >= 0)
-            setPosition(int(at), m_bof && at == 0, m_eof && at == m_visible.size() - 1);
-    }
-    m_indexFieldNames = fields;
-    m_indexName.clear();
+    if (Active())
+        rebuildView(m_d.filtered ? m_d.filter : nullptr, fields, Reposition::KeepRecord);
+    m_d.indexFieldNames = fields;
+    m_d.indexName.clear();
 }
 
 // ---- visible rows
@@ -883,7 +855,7 @@ int compareCells(const QVariant &a, const QVariant &b, FieldType type)
 QList<int> TClientDataSet::visibleRecords(const BoundFilter *filter,
                                           const QList<const TField *> &keys) const
 {
-    const int rows = m_packet.rowCount();
+    const int rows = m_d.packet.rowCount();
     QList<int> records;
     records.reserve(rows);
     if (filter) {

@@ -58,16 +58,16 @@ public:
     // Opening needs data (or declared fields, which give an empty dataset).
     void Open();
     void Close();
-    bool Active() const { return m_state != State::Inactive; }
+    bool Active() const { return m_d.state != State::Inactive; }
     void setActive(bool active);
-    State state() const { return m_state; }
+    State state() const { return m_d.state; }
 
     void First();
     void Next();
     void Prior();
     void Last();
-    bool Eof() const { return m_eof; }
-    bool Bof() const { return m_bof; }
+    bool Eof() const { return m_d.eof; }
+    bool Bof() const { return m_d.bof; }
     int RecordCount() const;
     bool IsEmpty() const { return RecordCount() == 0; }
     // 1-based position among the visible rows; 0 when there is none.
@@ -81,14 +81,14 @@ public:
     // Filter text: comparisons of a field with a quoted literal (=, <>, <, <=, >, >=) joined by
     // AND / OR (AND binds tighter), with parentheses. A filter that does not parse, or names a
     // field the data lacks, raises and the previous filter stays in force.
-    const QString &Filter() const { return m_filterText; }
+    const QString &Filter() const { return m_d.filterText; }
     void setFilter(const QString &filter);
-    bool Filtered() const { return m_filtered; }
+    bool Filtered() const { return m_d.filtered; }
     void setFiltered(bool filtered);
 
     // Indexes: field names separated by ';'.
     void addIndex(const QString &name, const QString &fields);
-    const QString &IndexName() const { return m_indexName; }
+    const QString &IndexName() const { return m_d.indexName; }
     void setIndexName(const QString &name); // empty: packet order
     QString IndexFieldNames() const;
     void setIndexFieldNames(const QString &fields);
@@ -104,7 +104,7 @@ public:
     QAbstractTableModel *model();
     int visibleRowToRecNo(int modelRow) const { return modelRow + 1; }
     void setCurrentRow(int modelRow);
-    int currentRow() const { return m_pos; }
+    int currentRow() const { return m_d.pos; }
 
     // Fields of the model: the visible declared fields, or every field of the data.
     QList<TField *> visibleFields() const;
@@ -151,41 +151,62 @@ private:
     void checkNotCalculating() const;
     void checkBrowseMode();
     void setPosition(int pos, bool bof, bool eof);
+    // The visible rows of a filter and an order, and the one path that puts them in place (on
+    // load, filter and order changes); nothing changes when working them out raises.
+    struct View
+    {
+        std::shared_ptr<BoundFilter> filter;
+        QList<const TField *> keys;
+        QList<int> visible;
+    };
+    enum class Reposition { First, KeepRecord };
+    View viewFor(const std::shared_ptr<const FilterExpression> &filter,
+                 const QString &indexFields) const;
+    void showView(View &&view, Reposition reposition, int record);
+    // On an open dataset: posts a pending edit, then shows the new view around a model reset.
+    void rebuildView(const std::shared_ptr<const FilterExpression> &filter,
+                     const QString &indexFields, Reposition reposition);
     [[noreturn]] void fail(const QString &message) const;
 
     std::vector<std::unique_ptr<TField>> m_declared;
     // Fields made for packet columns that no declared field binds. Kept until the dataset goes,
     // so that a pointer to one never dangles; one the data no longer has refuses to be read.
     std::vector<std::unique_ptr<TField>> m_autoFields;
-    QList<TField *> m_fields; // the fields in use, in order
-    QList<TField *> m_hidden; // packet fields not declared: filters and indexes may read them
+    // Everything but the fields' objects and the handlers, in one place: a snapshot is a copy,
+    // and a failed load puts it back whole.
+    struct DataSetState
+    {
+        QList<TField *> fields; // the fields in use, in order
+        QList<TField *> hidden; // packet fields not declared: filters and indexes may read them
 
-    DataPacket m_packet;
-    bool m_hasData = false;
-    int m_calcCount = 0;
-    QList<QVariant> m_calcValues; // m_calcCount per record
-    QList<int> m_visible; // records, in visible order
-    int m_pos = -1; // index into m_visible
-    bool m_eof = true;
-    bool m_bof = true;
-    State m_state = State::Inactive;
+        DataPacket packet;
+        bool hasData = false;
+        int calcCount = 0;
+        QList<QVariant> calcValues; // calcCount per record
+        QList<int> visible; // records, in visible order
+        int pos = -1; // index into visible
+        bool eof = true;
+        bool bof = true;
+        State state = State::Inactive;
 
-    // Edit mode: the record being edited and its values (data columns, calculated slots).
-    int m_editRecord = -1;
-    QList<QVariant> m_editRow;
-    QList<QVariant> m_editCalc;
-    int m_calcRecord = -1; // record whose calculated fields are being computed
+        // Edit mode: the record being edited and its values (data columns, calculated slots).
+        int editRecord = -1;
+        QList<QVariant> editRow;
+        QList<QVariant> editCalc;
+        int calcRecord = -1; // record whose calculated fields are being computed
 
-    QString m_filterText;
-    std::shared_ptr<const FilterExpression> m_filter;
-    bool m_filtered = false;
-    std::shared_ptr<BoundFilter> m_boundFilter;
+        QString filterText;
+        std::shared_ptr<const FilterExpression> filter;
+        bool filtered = false;
+        std::shared_ptr<BoundFilter> boundFilter;
 
-    QList<Index> m_indexes;
-    QString m_indexName;
-    QString m_indexFieldNames;
-    QList<const TField *> m_indexKeys;
+        QList<Index> indexes;
+        QString indexName;
+        QString indexFieldNames;
+        QList<const TField *> indexKeys;
+    };
 
+    DataSetState m_d;
     std::function<void(TClientDataSet &)> m_onCalcFields;
     DataSetModel *m_model = nullptr;
 };

@@ -1,5 +1,5 @@
 #include "DataPacket.h"
-#include "DataPacketData.h"
+#include "DataPacketData_p.h"
 #include "OleDate.h"
 
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #include "DataPacketCodec.h"
-#include "DataPacketData.h"
+#include "DataPacketData_p.h"
 
 #include <QString>
 
@@ -254,8 +254,6 @@ void addDecodedField(DataPacket &packet, const PacketField &field)
                    .arg(width));
 }
 
-// ---- decoding from a JSON tree
-
 PacketField fieldFromJson(const json &value, int index)
 {
     FieldReader reader(index);
@@ -297,262 +295,6 @@ QVariant cellFromJson(ColumnDecoder &decoder, const json &value)
         decoder.wrongKind("um objeto ou uma lista");
     }
 }
-
-// ---- decoding straight from the text
-
-class NeedsTree
-{
-};
-
-class SaxDecoder : public nlohmann::json_sax<json>
-{
-public:
-    DataPacket packet;
-
-    bool null() override
-    {
-        if (m_where == Where::Row)
-            return cell(currentColumn().null());
-        return unexpected("null");
-    }
-
-    bool boolean(bool) override
-    {
-        if (m_where == Where::Row)
-            currentColumn().wrongKind("um booleano");
-        return unexpected("um booleano");
-    }
-
-    bool number_integer(number_integer_t value) override
-    {
-        if (m_where == Where::Row)
-            return cell(currentColumn().integer(value));
-        if (m_where == Where::Field) {
-            m_field->integer(value);
-            return true;
-        }
-        return unexpected("um número");
-    }
-
-    bool number_unsigned(number_unsigned_t value) override
-    {
-        if (m_where == Where::Row)
-            return cell(currentColumn().unsignedInteger(value));
-        if (m_where == Where::Field) {
-            m_field->integer(value > quint64(std::numeric_limits<qint64>::max())
-                                 ? std::numeric_limits<qint64>::max()
-                                 : qint64(value));
-            return true;
-        }
-        return unexpected("um número");
-    }
-
-    bool number_float(number_float_t value, const string_t &) override
-    {
-        if (m_where == Where::Row)
-            return cell(currentColumn().number(value));
-        if (m_where == Where::Field) {
-            m_field->other();
-            return false;
-        }
-        return unexpected("um número");
-    }
-
-    bool string(string_t &value) override
-    {
-        if (m_where == Where::Row)
-            return cell(currentColumn().text(value));
-        if (m_where == Where::Field) {
-            m_field->string(value);
-            return true;
-        }
-        return unexpected("um texto");
-    }
-
-    bool binary(binary_t &) override { return unexpected("dados binários"); }
-
-    bool start_object(std::size_t) override
-    {
-        switch (m_where) {
-        case Where::Start:
-            m_where = Where::Top;
-            return true;
-        case Where::Fields:
-            m_field.emplace(packet.fieldCount());
-            m_where = Where::Field;
-            return true;
-        case Where::Row:
-            currentColumn().wrongKind("um objeto");
-        default:
-            return unexpected("um objeto");
-        }
-    }
-
-    bool key(string_t &value) override
-    {
-        if (m_where == Where::Field) {
-            m_field->key(value);
-            return true;
-        }
-        if (m_where != Where::Top)
-            return unexpected("uma chave");
-        if (value == "fields") {
-            if (m_seenFields)
-                packetFail(QStringLiteral("chave 'fields' repetida"));
-            m_seenFields = true;
-            m_next = Where::Fields;
-        } else if (value == "rows") {
-            if (m_seenRows)
-                packetFail(QStringLiteral("chave 'rows' repetida"));
-            if (!m_fieldsDone)
-                throw NeedsTree();
-            m_seenRows = true;
-            m_next = Where::Rows;
-        } else {
-            packetFail(
-                QStringLiteral("chave desconhecida '%1'").arg(QString::fromStdString(value)));
-        }
-        m_where = Where::TopValue;
-        return true;
-    }
-
-    bool end_object() override
-    {
-        if (m_where == Where::Field) {
-            addDecodedField(packet, m_field->finish());
-            m_field.reset();
-            m_where = Where::Fields;
-            return true;
-        }
-        // Top level
-        if (!m_seenFields)
-            packetFail(QStringLiteral("falta a chave 'fields'"));
-        if (!m_seenRows)
-            packetFail(QStringLiteral("falta a chave 'rows'"));
-        m_where = Where::Done;
-        return true;
-    }
-
-    bool start_array(std::size_t) override
-    {
-        switch (m_where) {
-        case Where::TopValue:
-            m_where = m_next;
-            if (m_where == Where::Rows)
-                startRows();
-            return true;
-        case Where::Rows:
-            m_where = Where::Row;
-            m_column = 0;
-            for (ColumnDecoder &decoder : m_columns)
-                decoder.setRow(m_data->rows);
-            return true;
-        case Where::Row:
-            currentColumn().wrongKind("uma lista");
-        default:
-            return unexpected("uma lista");
-        }
-    }
-
-    bool end_array() override
-    {
-        switch (m_where) {
-        case Where::Fields:
-            m_fieldsDone = true;
-            m_where = Where::Top;
-            return true;
-        case Where::Rows:
-            m_where = Where::Top;
-            return true;
-        case Where::Row:
-            if (m_column != m_width)
-                rowWidthFail(m_data->rows, m_column, m_width);
-            ++m_data->rows;
-            m_where = Where::Rows;
-            return true;
-        default:
-            return unexpected("o fim de uma lista");
-        }
-    }
-
-    bool parse_error(std::size_t position, const std::string &,
-                     const nlohmann::detail::exception &error) override
-    {
-        packetFail(QStringLiteral("JSON malformado na posição %1 (%2)")
-                       .arg(position)
-                       .arg(QString::fromUtf8(error.what())));
-    }
-
-private:
-    enum class Where { Start, Top, TopValue, Fields, Field, Rows, Row, Done };
-
-    void startRows()
-    {
-        m_data = &PacketBuilder::data(packet);
-        m_width = packet.fieldCount();
-        m_columns.clear();
-        m_columns.reserve(std::size_t(m_width));
-        for (const PacketField &field : packet.fields())
-            m_columns.emplace_back(field);
-    }
-
-    // The decoder of the cell that comes next; a row longer than the fields is refused.
-    ColumnDecoder &currentColumn()
-    {
-        if (m_column >= m_width)
-            rowWidthFail(m_data->rows, m_width + 1, m_width);
-        return m_columns[m_column];
-    }
-
-    bool cell(QVariant &&value)
-    {
-        m_data->cells.append(std::move(value));
-        ++m_column;
-        return true;
-    }
-
-    bool unexpected(const char *what) const
-    {
-        QString place;
-        switch (m_where) {
-        case Where::Start:
-        case Where::Done:
-            place = QStringLiteral("o pacote deve ser um objeto");
-            break;
-        case Where::Top:
-            place = QStringLiteral("no objeto do pacote");
-            break;
-        case Where::TopValue:
-            place = m_next == Where::Fields ? QStringLiteral("'fields' deve ser uma lista")
-                                            : QStringLiteral("'rows' deve ser uma lista");
-            break;
-        case Where::Fields:
-            place = QStringLiteral("campo %1 deve ser um objeto").arg(packet.fieldCount() + 1);
-            break;
-        case Where::Field:
-            place = QStringLiteral("na descrição do campo %1").arg(packet.fieldCount() + 1);
-            break;
-        case Where::Rows:
-            place = QStringLiteral("linha %1 deve ser uma lista").arg(m_data->rows + 1);
-            break;
-        case Where::Row:
-            place = QStringLiteral("linha %1").arg(m_data->rows + 1);
-            break;
-        }
-        packetFail(QStringLiteral("%1, veio %2").arg(place, QString::fromUtf8(what)));
-    }
-
-    Where m_where = Where::Start;
-    Where m_next = Where::Fields;
-    bool m_seenFields = false;
-    bool m_seenRows = false;
-    bool m_fieldsDone = false;
-    std::optional<FieldReader> m_field;
-    DataPacketData *m_data = nullptr;
-    std::vector<ColumnDecoder> m_columns;
-    int m_width = 0;
-    int m_column = 0;
-};
 
 } // namespace
 
@@ -649,17 +391,13 @@ DataPacket decodePacket(const json &value)
 
 DataPacket decodePacket(std::string_view text)
 {
-    SaxDecoder decoder;
+    json tree;
     try {
-        json::sax_parse(text, &decoder);
-    } catch (const NeedsTree &) {
-        // Rows before fields: the fields are needed to read a row, so take the slow path.
-        const json tree = json::parse(text, nullptr, false);
-        if (tree.is_discarded())
-            packetFail(QStringLiteral("JSON malformado"));
-        return decodePacket(tree);
+        tree = json::parse(text);
+    } catch (const json::exception &error) {
+        packetFail(QStringLiteral("JSON malformado (%1)").arg(QString::fromUtf8(error.what())));
     }
-    return std::move(decoder.packet);
+    return decodePacket(tree);
 }
 
 DataPacket decodePacket(const QByteArray &text)

@@ -15,6 +15,6 @@ HOST_CORE_EXPORT QByteArray encodePacketText(const DataPacket &packet);
 
 // Decoding checks everything and raises PacketError naming the field and the row at fault.
 HOST_CORE_EXPORT DataPacket decodePacket(const nlohmann::json &json);
-// Straight from the JSON text, without building a JSON tree first (the fast path).
+// From the JSON text: parsed into a tree first, so that both forms go through one decoder.
 HOST_CORE_EXPORT DataPacket decodePacket(std::string_view text);
 HOST_CORE_EXPORT DataPacket decodePacket(const QByteArray &text);

@@ -1,4 +1,4 @@
-#include "DataSetModel.h"
+#include "DataSetModel_p.h"
 #include "ClientDataSet.h"
 
 DataSetModel::DataSetModel(TClientDataSet *dataSet)

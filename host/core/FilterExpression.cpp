@@ -1,4 +1,4 @@
-#include "FilterExpression.h"
+#include "FilterExpression_p.h"
 #include "DataSetError.h"
 #include "Field.h"
 #include "OleDate.h"

@@ -39,9 +39,9 @@ TEST_F(DemoStoryTest, branchesServicesAndRights)
         const char *central;
         int branches; // of that central the operator may work with
     };
-    for (const Right &r : {Right {"ADMIN", "0100", 10}, Right {"ADMIN", "0200", 10},
-                           Right {"SUP", "0200", 10}, Right {"PLAN", "0100", 10},
-                           Right {"PLAN", "0200", 0}}) {
+    for (const Right &r :
+         {Right {"ADMIN", "0100", 10}, Right {"ADMIN", "0200", 10}, Right {"SUP", "0200", 10},
+          Right {"PLAN", "0100", 10}, Right {"PLAN", "0200", 0}}) {
         SCOPED_TRACE(std::string(r.op) + " at " + r.central);
         EXPECT_EQ(database()
                       .scalar(QStringLiteral("SELECT COUNT(*) FROM OPERFILIAL O JOIN FILIAL F ON "
@@ -68,8 +68,9 @@ TEST_F(DemoStoryTest, groupsOfTheOperators)
     for (const Membership &m : cases) {
         SCOPED_TRACE(std::string(m.op) + " in " + m.code);
         const QVariant order = database().scalar(
-            QStringLiteral("SELECT MIN(A.NRORDEM) FROM AUTORIZGRUPO A JOIN OPERGRUPOP O ON "
-                           "O.CDGRUPOPER = A.CDGRUPOPER WHERE O.CDOPERADOR = ? AND A.CDAUTORIZ = ?"),
+            QStringLiteral(
+                "SELECT MIN(A.NRORDEM) FROM AUTORIZGRUPO A JOIN OPERGRUPOP O ON "
+                "O.CDGRUPOPER = A.CDGRUPOPER WHERE O.CDOPERADOR = ? AND A.CDAUTORIZ = ?"),
             {QLatin1String(m.op), QLatin1String(m.code)});
         EXPECT_EQ(order.isNull() ? 0 : order.toInt(), m.order);
     }
@@ -93,10 +94,10 @@ TEST_F(DemoStoryTest, everyMonthShowsEveryCase)
             for (int costType : {1, 2}) {
                 SCOPED_TRACE(first.toString(Qt::ISODate).toStdString() + " " + central.toStdString()
                              + " type " + std::to_string(costType));
-                const HttpAnswer answer = client().release(
-                    token, QStringLiteral("Verif_RestricaoCusto"),
-                    {text("T"), text("T"), date(first), date(lastDay(first)), text("S"),
-                     text("ADMIN"), integer(costType), text(central)});
+                const HttpAnswer answer =
+                    client().release(token, QStringLiteral("Verif_RestricaoCusto"),
+                                     {text("T"), text("T"), date(first), date(lastDay(first)),
+                                      text("S"), text("ADMIN"), integer(costType), text(central)});
                 if (month == 3) {
                     EXPECT_EQ(resultCode(answer), 4) << "menus after the three months";
                     continue;

@@ -3,7 +3,9 @@
 // scripts/tour.sh. Afterwards the screenshots and the database tell what happened.
 
 #include "AppServerProcess.h"
+#include "TestLocations.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -20,9 +22,10 @@
 
 namespace {
 
-QString env(const char *name)
+// The build tree the test program sits in.
+QString buildDir()
 {
-    return QProcessEnvironment::systemEnvironment().value(QLatin1String(name));
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
 }
 
 class TourTest : public ::testing::Test
@@ -49,8 +52,8 @@ protected:
                           << "\n\n[database]\ndriver=QSQLITE\npath=" << m_server->databasePath()
                           << "\n\n[branch]\ncode=0001\nname=FILIAL CENTRO\nmode=central\n\n"
                           << "[login]\noperator=PLAN\n\n[ui]\nlocale=pt_BR\n\n[modules]\ndir="
-                          << env("MODULES_DIR") << "\n\n[reports]\ndir=" << env("REPORTS_DIR")
-                          << "\n";
+                          << TestLocations::modulesDir()
+                          << "\n\n[reports]\ndir=" << TestLocations::reportsDir() << "\n";
     }
 
     void TearDown() override
@@ -101,8 +104,7 @@ protected:
 // tries to block.
 TEST_F(TourTest, aPlannersMonthOnTheRealPrograms)
 {
-    const QString shots = env("E2E_SHOTS_DIR");
-    ASSERT_FALSE(shots.isEmpty());
+    const QString shots = buildDir() + QStringLiteral("/e2e-screenshots");
     QDir(shots).removeRecursively();
     const QDate today = QDate::currentDate();
     const QString month = QDate(today.year(), today.month(), 1).toString(Qt::ISODate);
@@ -126,7 +128,7 @@ TEST_F(TourTest, aPlannersMonthOnTheRealPrograms)
     tour.setProcessEnvironment(environment);
     const QString log = QDir(m_server->directory()).filePath(QStringLiteral("tour.log"));
     tour.start(QStringLiteral("bash"),
-               {env("E2E_TOUR"), QStringLiteral("--build"), env("E2E_BUILD_DIR"),
+               {QStringLiteral(E2E_TOUR_SCRIPT), QStringLiteral("--build"), buildDir(),
                 QStringLiteral("--config"), m_ini, QStringLiteral("--password-file"),
                 m_passwordFile, QStringLiteral("--db"), m_server->databasePath(),
                 QStringLiteral("--out"), shots, QStringLiteral("--log"), log});

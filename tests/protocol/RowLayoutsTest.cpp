@@ -156,6 +156,46 @@ TEST(RowLayoutsTest, AResultPacketKeepsTheReportFieldTheScreenDoesNotDeclare)
               QStringLiteral("Log"));
 }
 
+// The server builds its packets from the same layouts: each loads into the dataset declared from
+// it with every declared field bound, and carries no calculated field.
+TEST(RowLayoutsTest, ThePacketOfALayoutLoadsIntoItsDataset)
+{
+    struct Case
+    {
+        const char *dataSet;
+        std::function<void(TClientDataSet &)> declare;
+        const QList<FieldLayout> &layout;
+        QStringList packetFields;
+    };
+    const std::vector<Case> cases = {
+        {"cdsServico", declareServico, servicoLayout(), {}},
+        {"cdsServLiberados", declareServLiberados, servLiberadosLayout(), {}},
+        {"cdsMesCard", declareMesCard, mesCardLayout(), {"DTMESCARD", "DTORDENA"}},
+        {"cdsPesqServ", declarePesqServ, pesqServLayout(), {}},
+        {"cdsGrupoInformado", declareGrupoInformado, grupoInformadoLayout(), {"CDGRUPOPER"}},
+        {"costTypes", nullptr, tipoCustoLayout(), {"NRTIPOCUSTO", "NMTIPOCUSTO"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dataSet);
+        const DataPacket packet = packetLayout(c.layout);
+        EXPECT_EQ(packet.rowCount(), 0);
+        QStringList names;
+        for (const PacketField &field : packet.fields())
+            names.append(field.name);
+        if (!c.packetFields.isEmpty()) {
+            EXPECT_EQ(names, c.packetFields);
+        }
+        EXPECT_FALSE(names.contains(QStringLiteral("NMMES")));
+        if (!c.declare)
+            continue;
+        TClientDataSet dataSet;
+        c.declare(dataSet);
+        EXPECT_NO_THROW(dataSet.setData(packet));
+        EXPECT_TRUE(dataSet.Active());
+        EXPECT_EQ(dataSet.fieldCount(), c.layout.size());
+    }
+}
+
 TEST(RowLayoutsTest, APacketLackingADeclaredFieldDoesNotLoad)
 {
     DataPacket months;

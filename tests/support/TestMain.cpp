@@ -1,5 +1,8 @@
 // GoogleTest main of every test: a HostApplication (offscreen unless the environment says
-// otherwise), the locale from HOST_TEST_LOCALE, and settings that never touch the user's files.
+// otherwise), the locale from HOST_TEST_LOCALE, the build's programs found also when run on its
+// own, and settings that never touch the user's files.
+
+#include "TestLocations.h"
 
 #include "app/HostApplication.h"
 #include "context/HostSettings.h"
@@ -24,6 +27,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("host-tests"));
 
     HostApplication application(argc, argv);
+    TestLocations::applyDefaults();
     ::testing::InitGoogleTest(&argc, argv);
 
     const QLocale locale(qEnvironmentVariable("HOST_TEST_LOCALE", QStringLiteral("pt_BR")));

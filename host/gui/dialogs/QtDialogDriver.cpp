@@ -13,6 +13,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 
 #include <array>
 
@@ -107,6 +108,9 @@ DialogAnswer askPreview(const DialogRequest &request)
     QPrintPreviewDialog dialog(request.printer, parentOf(request));
     if (!request.title.isEmpty())
         dialog.setWindowTitle(request.title);
+    // Pages are read, not glanced at: most of the screen, not the dialog's small default.
+    if (const QScreen *screen = dialog.screen())
+        dialog.resize(screen->availableSize() * 4 / 5);
     const auto render = request.render;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [render](QPrinter *printer) { render(printer); });

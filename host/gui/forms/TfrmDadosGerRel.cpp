@@ -14,6 +14,7 @@
 #include "report/ReportIcons.h"
 
 #include <QEvent>
+#include <QShortcut>
 
 namespace {
 
@@ -99,7 +100,26 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
     guardedConnect(sbtHelp, &QAbstractButton::clicked, this, &TfrmDadosGerRel::sbtHelpClick);
     guardedConnect(mnuNovoTitulo, &QAction::triggered, this, &TfrmDadosGerRel::mnuNovoTituloClick);
 
+    // The bar's buttons take no focus, so each output has a key of its own.
+    addShortcut(sbtPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    addShortcut(sbtPreview, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    addShortcut(sbtSalvarComo, QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuSalvarTexto->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    mnuSalvarTexto->setShortcutContext(Qt::WindowShortcut);
+    addAction(mnuSalvarTexto);
+
     setFixedSize(size());
+}
+
+void TfrmDadosGerRel::addShortcut(QToolButton *button, const QKeySequence &key)
+{
+    auto *shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+    });
+    button->setToolTip(
+        QStringLiteral("%1 (%2)").arg(button->toolTip(), key.toString(QKeySequence::NativeText)));
 }
 
 TfrmDadosGerRel::~TfrmDadosGerRel()

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QList>
 #include <QMenu>
@@ -129,6 +130,7 @@ protected:
     ReportJob job();
 
 private:
+    void addShortcut(QToolButton *button, const QKeySequence &key);
     void runActivate();
     void showEditMenu(const QPoint &position);
 

@@ -1,5 +1,7 @@
 #include "report/ReportPainter.h"
 
+#include "report/ReportGlyphLine.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -165,6 +167,7 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device) const
     }
 
     const QFontMetricsF plain(metrics.font, &device);
+    ReportGlyphLine line(metrics.font, device);
     const QFontMetricsF boldMetrics(metrics.bold, &device);
 
     // Measuring shapes the text as drawing does, so it is done only where it matters: a left
@@ -274,8 +277,13 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device) const
                 break;
             case ItemKind::Detail: {
                 const QStringList &cells = m_table.cells.at(item.index);
-                for (int c = 0; c < cells.size(); ++c)
-                    drawCell(cells.at(c), c, baseline, plain);
+                for (int c = 0; c < cells.size(); ++c) {
+                    if (!line.addCell(cells.at(c), columnX.at(c) + metrics.padding,
+                                      columnW.at(c) - 2 * metrics.padding,
+                                      m_definition.columns.at(c).alignment))
+                        drawCell(cells.at(c), c, baseline, plain);
+                }
+                line.draw(painter, baseline);
                 break;
             }
             case ItemKind::Gap:

@@ -76,19 +76,36 @@ ReportTable readReportTable(const ReportDefinition &definition, TDataSource &sou
     for (const ReportColumn &column : definition.columns)
         columnReaders << readerFor(definition, source, column.field);
 
+    // Down a column a value often repeats (a branch, a month, a date): it is written once.
+    struct Last
+    {
+        QVariant value;
+        QString text;
+        bool set = false;
+    };
+    auto textOf = [groupThousands](Last &last, const QVariant &value, const QString &format) {
+        if (!last.set || last.value != value) {
+            last.text = formatReportValue(value, format, groupThousands);
+            last.value = value;
+            last.set = true;
+        }
+        return last.text;
+    };
+    QList<Last> lastGroup(groupReaders.size());
+    QList<Last> lastColumn(columnReaders.size());
+
     table.groupCells.reserve(rows);
     table.cells.reserve(rows);
     for (int row = 0; row < rows; ++row) {
         QStringList groupCells;
         groupCells.reserve(groupReaders.size());
         for (int i = 0; i < groupReaders.size(); ++i)
-            groupCells << formatReportValue(groupReaders.at(i)(row), groupFormats.at(i),
-                                            groupThousands);
+            groupCells << textOf(lastGroup[i], groupReaders.at(i)(row), groupFormats.at(i));
         QStringList cells;
         cells.reserve(columnReaders.size());
         for (int i = 0; i < columnReaders.size(); ++i)
-            cells << formatReportValue(columnReaders.at(i)(row), definition.columns.at(i).format,
-                                       groupThousands);
+            cells << textOf(lastColumn[i], columnReaders.at(i)(row),
+                            definition.columns.at(i).format);
         table.groupCells << groupCells;
         table.cells << cells;
     }

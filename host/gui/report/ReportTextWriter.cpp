@@ -10,15 +10,17 @@ namespace {
 const QString columnGap = QStringLiteral("  ");
 const QString levelIndent = QStringLiteral("  ");
 
-QString aligned(const QString &text, int width, Qt::Alignment alignment)
+void appendAligned(QString &line, const QString &text, int width, Qt::Alignment alignment)
 {
+    const qsizetype room = std::max<qsizetype>(0, width - text.size());
+    qsizetype before = 0;
     if (alignment & Qt::AlignRight)
-        return text.rightJustified(width);
-    if (alignment & Qt::AlignHCenter) {
-        const int left = int(width - text.size()) / 2;
-        return QString(left, QLatin1Char(' ')) + text.leftJustified(width - left);
-    }
-    return text.leftJustified(width);
+        before = room;
+    else if (alignment & Qt::AlignHCenter)
+        before = room / 2;
+    line.resize(line.size() + before, QLatin1Char(' '));
+    line += text;
+    line.resize(line.size() + room - before, QLatin1Char(' '));
 }
 
 // A band's texts that name no page number, joined; empty when none is left.
@@ -51,12 +53,13 @@ void writeReportText(QIODevice &device, const ReportDefinition &definition,
     const int groups = int(definition.groups.size());
     const QString detailIndent = levelIndent.repeated(groups);
 
+    QString line;
     auto writeCells = [&](const QStringList &cells) {
-        QString line = detailIndent;
+        line = detailIndent;
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 line += columnGap;
-            line += aligned(cells.at(c), widths.at(c), definition.columns.at(c).alignment);
+            appendAligned(line, cells.at(c), widths.at(c), definition.columns.at(c).alignment);
         }
         // Trailing blanks carry nothing.
         while (line.endsWith(QLatin1Char(' ')))

@@ -1,5 +1,6 @@
 #include "DataPacketCodec.h"
 #include "CoreTestData.h"
+#include "VariantJson.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,73 @@ TEST(DataPacketCodec, RepeatedTextsStayCorrect)
     EXPECT_FALSE(packet.value(3, 0).isValid());
     EXPECT_TRUE(packet.value(5, 0).isValid());
 }
+
+// A text's size is in characters: one of exactly the field's size fits whatever its bytes, one
+// character more does not, through every way a packet is decoded.
+struct TextAtTheLimit
+{
+    const char *name;
+    const char *text; // UTF-8
+    int size;
+    bool fits;
+};
+
+class DataPacketCodecTextSize : public ::testing::TestWithParam<TextAtTheLimit>
+{
+};
+
+TEST_P(DataPacketCodecTextSize, CountsCharacters)
+{
+    const TextAtTheLimit &c = GetParam();
+    const json packet = {{"fields", {{{"name", "T"}, {"type", "text"}, {"size", c.size}}}},
+                         {"rows", {{c.text}}}};
+    const QString expected = QString::fromUtf8(c.text);
+    const std::vector<std::pair<const char *, std::function<DataPacket()>>> paths = {
+        {"tree",
+         [&packet] {
+             return decodePacket(packet);
+         }},
+        {"text",
+         [&packet] {
+             return decodePacket(QByteArray::fromStdString(packet.dump()));
+         }},
+        {"variant",
+         [&packet] {
+             return variantFromJson(json {{"packet", packet}}).toPacket();
+         }},
+    };
+    for (const auto &[path, decode] : paths) {
+        SCOPED_TRACE(path);
+        if (c.fits) {
+            DataPacket decoded;
+            ASSERT_NO_THROW(decoded = decode());
+            ASSERT_EQ(decoded.rowCount(), 1);
+            EXPECT_EQ(decoded.value(0, 0).toString(), expected);
+        } else {
+            try {
+                (void)decode();
+                ADD_FAILURE() << "accepted " << c.text;
+            } catch (const std::runtime_error &error) {
+                EXPECT_NE(std::string(error.what()).find("campo 'T'"), std::string::npos)
+                    << error.what();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataPacketCodecTextSize,
+    ::testing::Values(TextAtTheLimit {"asciiAtSize", "abc", 3, true},
+                      TextAtTheLimit {"asciiOverSize", "abcd", 3, false},
+                      TextAtTheLimit {"accentsAtSize", "ção", 3, true},
+                      TextAtTheLimit {"accentsOverSize", "ções", 3, false},
+                      TextAtTheLimit {"threeByteCharsAtSize", "€€", 2, true},
+                      TextAtTheLimit {"emojiAtSize", "\xF0\x9F\x98\x80", 1, true},
+                      TextAtTheLimit {"emojiOverSize", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1,
+                                      false}),
+    [](const ::testing::TestParamInfo<TextAtTheLimit> &info) {
+        return std::string(info.param.name);
+    });
 
 struct Refusal
 {

@@ -75,6 +75,40 @@ TEST(DataPacket, TextSizeCountsCharactersNotUnits)
     EXPECT_THROW(packet.appendRow({QString::fromUtf8("\xC3\xA7\xC3\xA7\xC3\xA7")}), PacketError);
 }
 
+// Just past each end of the rows and of the fields: reading gives a null, writing raises and
+// changes nothing. The rows were cleared and one added again, so that the storage just past the
+// last row still holds cells of the rows before.
+TEST(DataPacket, CellsOutsideThePacket)
+{
+    DataPacket packet = branchServicePacket();
+    const QList<QVariant> firstRow = {packet.value(0, 0), packet.value(0, 1), packet.value(0, 2),
+                                      packet.value(0, 3), packet.value(0, 4), packet.value(0, 5)};
+    packet.clearRows();
+    packet.appendRow(firstRow);
+    const DataPacket before = packet;
+    const struct
+    {
+        const char *where;
+        int row;
+        int column;
+    } cases[] = {
+        {"row count", packet.rowCount(), 0},
+        {"row -1", -1, 0},
+        {"field count", 0, packet.fieldCount()},
+        {"field -1", 0, -1},
+        {"row count, last field", packet.rowCount(), packet.fieldCount() - 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_FALSE(packet.value(c.row, c.column).isValid());
+        EXPECT_THROW(packet.setValue(c.row, c.column, QStringLiteral("0")), PacketError);
+        EXPECT_EQ(packet, before);
+        EXPECT_EQ(packet.rowCount(), 1);
+    }
+    // The last cell inside is still reached.
+    EXPECT_EQ(packet.value(0, packet.fieldCount() - 1), QVariant(0));
+}
+
 TEST(DataPacket, FieldDescriptionsAreChecked)
 {
     DataPacket packet;

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogLayer.h"
 #include "dialogs/ModalResult.h"
+#include "dialogs/UnscriptedDialogError.h"
 #include "errors/HostError.h"
 #include "report/ReportEngine.h"
 
@@ -144,6 +145,47 @@ TEST_F(ReportOutputTest, PagesCarryTheirNumberTheHeadingsAndTheOperator)
     ASSERT_EQ(dialogs().shown().size(), 2);
     EXPECT_EQ(dialogs().shown().last().kind, DialogKind::Preview);
     EXPECT_EQ(dialogs().shown().last().extra.value("pageCount").toInt(), count);
+}
+
+TEST_F(ReportOutputTest, HeadingsNeverEndAPageAndLongTextsAreCut)
+{
+    QList<ReportRow> rows;
+    for (int branch = 1; branch <= 30; ++branch) {
+        for (int service = 1; service <= 7; ++service) {
+            rows.append({"0001", QStringLiteral("%1").arg(branch, 4, 10, QLatin1Char('0')),
+                         QStringLiteral("Filial %1").arg(branch),
+                         QStringLiteral("%1").arg(service, 5, 10, QLatin1Char('0')),
+                         QStringLiteral("Serviço %1-%2").arg(branch).arg(service), 1, 1});
+        }
+    }
+    rows[0].serviceName = QStringLiteral("REFEIÇÃO COM UM NOME TÃO LONGO QUE NÃO CABE NUNCA");
+    loadRows(rows);
+    const QString text = savedPdf();
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GT(pages.size(), 2);
+    for (int page = 0; page < pages.size(); ++page) {
+        QStringList lines = pages.at(page).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        while (!lines.isEmpty() && !lines.last().contains(QStringLiteral("Operador")))
+            lines.removeLast();
+        ASSERT_GE(lines.size(), 2) << "page " << page + 1;
+        const QString lastLine = lines.at(lines.size() - 2).simplified();
+        for (const char *heading : {"Central:", "Filial:", "Mês", "Legenda"}) {
+            EXPECT_FALSE(lastLine.startsWith(QString::fromUtf8(heading)))
+                << "page " << page + 1 << " ends with " << lastLine.toStdString();
+        }
+    }
+    const QStringList cut = linesWith(text, QStringLiteral("REFEIÇÃO COM"));
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_TRUE(cut.first().contains(QStringLiteral("…"))) << cut.first().toStdString();
+    EXPECT_FALSE(cut.first().contains(QStringLiteral("CABE NUNCA")));
+    EXPECT_TRUE(cut.first().contains(QStringLiteral("1,00"))) << "the next column stands clear";
+
+    // The text file cuts nothing.
+    dialogs().answerSaveFile(scratch("long.txt"));
+    engine.saveAsText(job());
+    EXPECT_TRUE(fileLines(scratch("long.txt"))
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("QUE NÃO CABE NUNCA")));
 }
 
 TEST_F(ReportOutputTest, CsvHasAHeaderLineAndOneLinePerRow)
@@ -297,6 +339,30 @@ TEST_F(ReportOutputTest, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft)
     // The next output works as before.
     dialogs().clear();
     EXPECT_FALSE(savedPdf(QStringLiteral("after.pdf")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportOutputTest, AScriptedPrintOrPreviewThatWouldReachAPrinterFailsTheTest)
+{
+    loadRows(sampleRows());
+    // A driver of this test's own, whose failures are read here instead of failing the test.
+    ScriptedDialogDriver strict;
+    QStringList failures;
+    strict.setFailureHandler([&failures](const QString &message) { failures << message; });
+
+    strict.answerOk(); // accepted, but names no file to print to
+    EXPECT_THROW(engine.print(job()), UnscriptedDialogError);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Print ")));
+    EXPECT_TRUE(failures.first().contains(QStringLiteral("without a PDF file")));
+
+    // And a preview nobody scripted fails at once.
+    EXPECT_THROW(engine.preview(job()), UnscriptedDialogError);
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(failures.last().startsWith(QStringLiteral("Unscripted dialog: Preview")));
 }
 
 } // namespace

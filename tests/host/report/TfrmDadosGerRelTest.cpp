@@ -214,6 +214,34 @@ TEST_F(TfrmDadosGerRelTest, ADerivedHandlerRunsInPlaceOfTheBaseOneAndCallsItLast
     }
 }
 
+TEST_F(TfrmDadosGerRelTest, EachOutputHasAKey)
+{
+    ASSERT_TRUE(showAndActivate(form));
+    struct Case
+    {
+        QKeySequence key;
+        const char *handled;
+        DialogKind kind;
+    };
+    const QList<Case> cases = {
+        {QKeySequence(Qt::CTRL | Qt::Key_P), "print by sbtPrint", DialogKind::Print},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), "preview by sbtPreview",
+         DialogKind::Preview},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), "save as by sbtSalvarComo", DialogKind::FileSave},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "save as text by mnuSalvarTexto",
+         DialogKind::FileSave},
+    };
+    for (const Case &c : cases) {
+        form->log.clear();
+        DialogAnswer cancel;
+        cancel.result = mrCancel;
+        dialogs().expect(c.kind, cancel);
+        QTest::keySequence(form->cbbTitulo, c.key);
+        EXPECT_EQ(form->log, QStringList(QString::fromLatin1(c.handled)))
+            << c.key.toString().toStdString();
+    }
+}
+
 TEST_F(TfrmDadosGerRelTest, TheContextEntryAddsATitleToTheList)
 {
     QAction *entry = child<QAction>("mnuNovoTitulo");

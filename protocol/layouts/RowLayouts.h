@@ -7,9 +7,10 @@
 
 class TClientDataSet;
 
-// The declared fields of the datasets that hold the release service's packets, in dataset
-// order. Each declare function adds the fields to a closed dataset (with no fields yet); loading
-// a packet then binds them by name, and the packet's other fields travel on.
+// The row layouts of the release service's packets, in dataset order: the client declares its
+// datasets' fields from them and the server builds its packets from them, so that a layout is
+// changed in one place. Each declare function adds the fields to a closed dataset (with no
+// fields yet); loading a packet then binds them by name, and the packet's other fields travel on.
 
 struct FieldLayout
 {
@@ -34,6 +35,11 @@ const QList<FieldLayout> &mesCardLayout();
 const QList<FieldLayout> &pesqServLayout();
 // Operator-group row.
 const QList<FieldLayout> &grupoInformadoLayout();
+// Cost-type row.
+const QList<FieldLayout> &tipoCustoLayout();
+
+// An empty packet with the layout's fields that travel (the calculated ones are the client's).
+DataPacket packetLayout(const QList<FieldLayout> &layout);
 
 // The name of the report's index and its fields.
 inline const QString ServicoIndexName = QStringLiteral("Index");

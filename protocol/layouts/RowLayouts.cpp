@@ -126,6 +126,25 @@ const QList<FieldLayout> &grupoInformadoLayout()
     return layout;
 }
 
+const QList<FieldLayout> &tipoCustoLayout()
+{
+    static const QList<FieldLayout> layout = {
+        typed(QStringLiteral("NRTIPOCUSTO"), FieldType::Integer),
+        text(QStringLiteral("NMTIPOCUSTO"), 50),
+    };
+    return layout;
+}
+
+DataPacket packetLayout(const QList<FieldLayout> &layout)
+{
+    DataPacket packet;
+    for (const FieldLayout &field : layout) {
+        if (!field.calculated)
+            packet.addField(field.name, field.type, field.size);
+    }
+    return packet;
+}
+
 void declareFields(TClientDataSet &dataSet, const QList<FieldLayout> &layout)
 {
     for (const FieldLayout &wanted : layout) {

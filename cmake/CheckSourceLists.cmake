@@ -1,0 +1,22 @@
+cmake_minimum_required(VERSION 3.25)
+# cmake -DSOURCE_DIR=<dir> -DLISTED=<file of listed sources> -P CheckSourceLists.cmake
+# Fails when a tracked .cpp file is in no target's list of sources.
+execute_process(COMMAND git ls-files -- "*.cpp"
+                WORKING_DIRECTORY ${SOURCE_DIR} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "git ls-files failed in ${SOURCE_DIR}")
+endif()
+string(REPLACE "\n" ";" tracked "${out}")
+list(FILTER tracked EXCLUDE REGEX "^$")
+file(STRINGS ${LISTED} listed)
+set(missing "")
+foreach(file IN LISTS tracked)
+    if(NOT "${SOURCE_DIR}/${file}" IN_LIST listed)
+        string(APPEND missing "\n  ${file}")
+    endif()
+endforeach()
+if(missing)
+    message(FATAL_ERROR "tracked sources that no CMakeLists.txt lists:${missing}")
+endif()
+list(LENGTH tracked count)
+message(STATUS "${count} tracked sources, each in a target")

@@ -1,0 +1,61 @@
+# Checks of the tree and of the built libraries that are not test programs.
+
+# Formatting of every tracked C++ file.
+find_program(CLANG_FORMAT_PROGRAM clang-format REQUIRED)
+add_test(NAME source_format
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                 -DCLANG_FORMAT=${CLANG_FORMAT_PROGRAM} -P ${PROJECT_SOURCE_DIR}/cmake/CheckFormat.cmake)
+set_tests_properties(source_format PROPERTIES TIMEOUT 120 LABELS "tree")
+
+# No library or program keeps a hidden copy of a type that a library exports (one typeinfo per
+# type).
+add_test(NAME library_typeinfo
+         COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM}
+                 "-DLIBRARIES=$<TARGET_FILE:host_core>,$<TARGET_FILE:host>,$<TARGET_FILE:PKG_CDP31400>"
+                 "-DPROGRAMS=$<TARGET_FILE:hostapp>,$<TARGET_FILE:appserver>,$<TARGET_FILE:test_module>"
+                 "-DREQUIRE=libhost.so:EHostError,libhost_core.so:PacketError,libhost_core.so:DataSetError"
+                 -P ${PROJECT_SOURCE_DIR}/cmake/CheckTypeinfo.cmake)
+set_tests_properties(library_typeinfo PROPERTIES TIMEOUT 60 LABELS "tree")
+
+# The build helpers refuse an argument they do not know.
+add_test(NAME cmake_helpers_strict
+         COMMAND ${CMAKE_COMMAND} -DPROJECT_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+                 -DPROJECT_BINARY_DIR=${PROJECT_BINARY_DIR}/strict_check
+                 -P ${PROJECT_SOURCE_DIR}/cmake/tests/StrictHelpers.cmake)
+set_tests_properties(cmake_helpers_strict PROPERTIES TIMEOUT 60 LABELS "tree"
+                     PASS_REGULAR_EXPRESSION "add_project_library: unknown arguments: SOURCE")
+
+# Every tracked C++ source is listed in a target: sources are listed by name, so a file that no
+# list names would be left out of the build (and its tests would never run) without this check.
+function(project_collect_sources dir out_var)
+    set(found "")
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(target_dir ${target} SOURCE_DIR)
+        foreach(source IN LISTS sources)
+            if(source MATCHES "^\\$<")
+                continue()
+            endif()
+            if(NOT IS_ABSOLUTE ${source})
+                set(source ${target_dir}/${source})
+            endif()
+            list(APPEND found ${source})
+        endforeach()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        project_collect_sources(${subdir} sub_found)
+        list(APPEND found ${sub_found})
+    endforeach()
+    set(${out_var} ${found} PARENT_SCOPE)
+endfunction()
+project_collect_sources(${PROJECT_SOURCE_DIR} project_sources)
+list(REMOVE_DUPLICATES project_sources)
+string(REPLACE ";" "\n" project_sources_text "${project_sources}")
+file(WRITE ${PROJECT_BINARY_DIR}/project_sources.txt "${project_sources_text}\n")
+add_test(NAME source_lists
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                 -DLISTED=${PROJECT_BINARY_DIR}/project_sources.txt
+                 -P ${PROJECT_SOURCE_DIR}/cmake/CheckSourceLists.cmake)
+set_tests_properties(source_lists PROPERTIES TIMEOUT 60 LABELS "tree")
