@@ -81,7 +81,8 @@ struct HOST_EXPORT DialogRequest
 // - FileSave: result mrOk, text the chosen path and extra["selectedFilter"] the chosen type, or
 //   mrCancel.
 // - Print: result mrOk when the user chose to print (the printer then holds the choice), or
-//   mrCancel. A scripted answer names the PDF file to print to in extra["outputFileName"].
+//   mrCancel. A scripted answer names the PDF file to print to in extra["outputFileName"], and
+//   may choose pages with extra["fromPage"] and extra["toPage"].
 // - Preview: result mrOk once the window closed. A scripted answer with extra["print"] set to a
 //   PDF file path prints from the window to that file, as the window's print button would.
 // - TextInput: result mrOk and text the line typed, or mrCancel.

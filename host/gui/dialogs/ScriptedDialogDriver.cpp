@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 bool isMessageKind(DialogKind kind)
@@ -97,6 +99,16 @@ DialogAnswer ScriptedDialogDriver::ask(const DialogRequest &request)
                  .arg(describe(request), request.buttons.join(QLatin1Char(',')))
                  .arg(answer.result));
     }
+    if (request.kind == DialogKind::FileSave && answer.result == mrOk) {
+        const QString chosen = answer.extra.value(QStringLiteral("selectedFilter")).toString();
+        const QStringList offered = request.extra.value(QStringLiteral("filter"))
+                                        .toString()
+                                        .split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+        if (!chosen.isEmpty() && !offered.contains(chosen)) {
+            fail(QStringLiteral("Save %1 offers %2, the script chooses %3")
+                     .arg(describe(request), offered.join(QStringLiteral(", ")), chosen));
+        }
+    }
     if (request.kind == DialogKind::Print)
         applyPrintAnswer(request, answer);
     if (request.kind == DialogKind::Preview)
@@ -126,6 +138,12 @@ void ScriptedDialogDriver::applyPrintAnswer(const DialogRequest &request,
     }
     request.printer->setOutputFormat(QPrinter::PdfFormat);
     request.printer->setOutputFileName(file);
+    const int fromPage = answer.extra.value(QStringLiteral("fromPage")).toInt();
+    const int toPage = answer.extra.value(QStringLiteral("toPage")).toInt();
+    if (fromPage > 0) {
+        request.printer->setPrintRange(QPrinter::PageRange);
+        request.printer->setFromTo(fromPage, std::max(fromPage, toPage));
+    }
 }
 
 void ScriptedDialogDriver::runPreview(const DialogRequest &request, const DialogAnswer &answer)

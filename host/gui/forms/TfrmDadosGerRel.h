@@ -37,6 +37,12 @@ class TfrmDadosGerRel;
 // here, to the virtual handlers below, so a derived screen's override of the same name runs in
 // place of the base's; it does its own work and calls the base handler last. A derived screen
 // must not connect these buttons again.
+//
+// A derived screen names its report (setReportCode, which also gives the title list its first
+// entry, the definition's title), the rows (setDataSource) and may replace msgPadrao's lines with
+// its own catalogue, as long as that keeps "Arq_Rel_Err", "NovoCaption" and "NovoPrompt". The
+// screen is created through TApplication::CreateForm and shown with ShowModal; closing only hides
+// it, and the application frees it.
 class HOST_EXPORT TfrmDadosGerRel : public QDialog, public HostForm
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "report/ReportTable.h"
 #include "report/ReportTextWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPdfWriter>
@@ -183,7 +184,8 @@ void ReportEngine::print(const ReportJob &job)
         return;
 
     const ReportPainter painter(prepared.definition, prepared.table, prepared.texts);
-    if (painter.paint(printer) < 0) {
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    if (painter.paint(printer, range ? printer.fromPage() : 0, range ? printer.toPage() : 0) < 0) {
         const QString target = printer.outputFileName().isEmpty()
             ? printer.printerName()
             : QDir::toNativeSeparators(printer.outputFileName());
@@ -243,7 +245,7 @@ void ReportEngine::saveAs(const ReportJob &job)
         QPdfWriter writer(&file);
         writer.setPageLayout(prepared.definition.pageLayout());
         writer.setTitle(prepared.table.title);
-        writer.setCreator(QStringLiteral("CDP31400"));
+        writer.setCreator(QCoreApplication::applicationName());
         const ReportPainter painter(prepared.definition, prepared.table, prepared.texts);
         if (painter.paint(writer) < 0)
             writeFailed(job, path, QStringLiteral("o PDF não pôde ser gerado"));

@@ -90,17 +90,18 @@ QList<ReportPainter::Item> ReportPainter::items() const
     return items;
 }
 
-int ReportPainter::paint(QPagedPaintDevice &device) const
+int ReportPainter::paint(QPagedPaintDevice &device, int firstPage, int lastPage) const
 {
     QPainter painter;
     if (!painter.begin(&device))
         return -1;
-    const int pages = paint(painter, device);
+    const int pages = paint(painter, device, firstPage, lastPage);
     painter.end();
     return pages;
 }
 
-int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device) const
+int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int firstPage,
+                         int lastPage) const
 {
     const Metrics metrics = metricsFor(m_definition, device);
     const QList<Item> all = items();
@@ -232,8 +233,10 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device) const
     };
 
     const int pageCount = int(pages.size());
-    for (int p = 0; p < pageCount; ++p) {
-        if (p > 0)
+    const int from = firstPage > 0 ? std::min(firstPage, pageCount) - 1 : 0;
+    const int to = lastPage > 0 ? std::min(lastPage, pageCount) : pageCount;
+    for (int p = from; p < std::max(to, from + 1); ++p) {
+        if (p > from)
             device.newPage();
         const Page &page = pages.at(p);
         painter.setPen(Qt::black);

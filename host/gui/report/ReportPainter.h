@@ -21,12 +21,14 @@ public:
     ReportPainter(const ReportDefinition &definition, const ReportTable &table,
                   const ReportPageTexts &texts);
 
-    // Paints every page on the device, with a painter begun on it (the first page is the
-    // device's current one). Returns the number of pages.
-    int paint(QPainter &painter, QPagedPaintDevice &device) const;
+    // Paints the pages on the device, with a painter begun on it (the first page is the
+    // device's current one): every page, or from firstPage to lastPage (1-based, 0 for no
+    // bound), as a printer dialog's range asks. Returns the number of pages the report has.
+    int paint(QPainter &painter, QPagedPaintDevice &device, int firstPage = 0,
+              int lastPage = 0) const;
     // Begins a painter on the device and paints; -1 when the device cannot be painted on (a file
     // that cannot be written).
-    int paint(QPagedPaintDevice &device) const;
+    int paint(QPagedPaintDevice &device, int firstPage = 0, int lastPage = 0) const;
 
 private:
     enum class ItemKind { GroupHeading, ColumnHeadings, Detail, Gap, LegendTitle, LegendLine };

@@ -269,6 +269,24 @@ TEST_F(ReportOutputTest, PrintGoesThroughThePrintDialogToThePrinter)
     EXPECT_EQ(dialogs().shown().size(), 2);
 }
 
+TEST_F(ReportOutputTest, PrintKeepsToThePagesChosen)
+{
+    loadRows(manyRows(180));
+    DialogAnswer range;
+    range.result = mrOk;
+    range.extra = {{"outputFileName", scratch("range.pdf")}, {"fromPage", 2}, {"toPage", 3}};
+    dialogs().expect(DialogKind::Print, range);
+    engine.print(job());
+    const QStringList pages =
+        pdfText(scratch("range.pdf")).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2);
+    const QString total = linesWith(pages.at(0), QStringLiteral("Página 2 de"))
+                              .value(0)
+                              .section(QLatin1Char(' '), -1);
+    EXPECT_GT(total.toInt(), 3);
+    EXPECT_FALSE(linesWith(pages.at(1), QStringLiteral("Página 3 de %1").arg(total)).isEmpty());
+}
+
 TEST_F(ReportOutputTest, PreviewCanPrintFromItsWindow)
 {
     loadRows(sampleRows());
@@ -359,9 +377,17 @@ TEST_F(ReportOutputTest, AScriptedPrintOrPreviewThatWouldReachAPrinterFailsTheTe
     EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Print ")));
     EXPECT_TRUE(failures.first().contains(QStringLiteral("without a PDF file")));
 
+    // A file type the save dialog does not offer.
+    strict.answerSaveFile(scratch("x.ods"), QStringLiteral("Planilha (*.ods)"));
+    EXPECT_THROW(engine.saveAs(job()), UnscriptedDialogError);
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(failures.last().contains(QStringLiteral("the script chooses Planilha (*.ods)")))
+        << failures.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(scratch("x.ods")));
+
     // And a preview nobody scripted fails at once.
     EXPECT_THROW(engine.preview(job()), UnscriptedDialogError);
-    ASSERT_EQ(failures.size(), 2);
+    ASSERT_EQ(failures.size(), 3);
     EXPECT_TRUE(failures.last().startsWith(QStringLiteral("Unscripted dialog: Preview")));
 }
 
