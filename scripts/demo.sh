@@ -59,13 +59,15 @@ chmod 600 "$password_file"
 runtime="$(mktemp -d "${TMPDIR:-/tmp}/cdp31400-demo.XXXXXX")"
 chmod 700 "$runtime"
 
-server_pid=""
+server_pid="" shell_pid=""
 cleanup() {
-    if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-        kill -TERM "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
-    fi
-    server_pid=""
+    for pid in "$shell_pid" "$server_pid"; do
+        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+            kill -TERM "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    server_pid="" shell_pid=""
     rm -rf "$runtime"
 }
 trap cleanup EXIT
@@ -123,8 +125,12 @@ export XDG_RUNTIME_DIR="$runtime"
 if [ -n "${DISPLAY:-}" ]; then
     echo "demo: log in as PLAN, SUP or ADMIN with the password in $password_file"
     echo "demo: the release screen is under \"Módulos\"; close the shell to stop the server"
+    # In the background, so that Ctrl+C reaches the trap at once and closes the shell too.
+    "$hostapp" --config "$ini" >"$out/hostapp.log" 2>&1 &
+    shell_pid=$!
     status=0
-    "$hostapp" --config "$ini" >"$out/hostapp.log" 2>&1 || status=$?
+    wait "$shell_pid" || status=$?
+    shell_pid=""
     exit "$status"
 fi
 
