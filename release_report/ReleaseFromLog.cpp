@@ -27,13 +27,6 @@ constexpr int answerNo = 7;
 
 constexpr int authorizationKind = 9;
 
-TfrmLiberaCardProd &releaseScreen()
-{
-    if (!frmLiberaCardProd)
-        throw EHostError(QStringLiteral("A tela de liberação de cardápio não está aberta."));
-    return *frmLiberaCardProd;
-}
-
 bool authorized(TfrmLiberaCardProd &screen)
 {
     return Autoriza(screen.netLibCardProd, authorizationKind, QStringLiteral("LIBERACAO_CARDAPIO"),

@@ -23,13 +23,6 @@ namespace {
 
 constexpr int maskLimit = 15;
 
-TfrmLiberaCardProd &releaseScreen()
-{
-    if (!frmLiberaCardProd)
-        throw EHostError(QStringLiteral("A tela de liberação de cardápio não está aberta."));
-    return *frmLiberaCardProd;
-}
-
 } // namespace
 
 void TfrmRelCardNLib::checkFilterChoice()

@@ -1,6 +1,8 @@
 #include "TfrmRelCardNLib.h"
 
+#include "Cli_cdp31400.h"
 #include "Cli_cdp31401.h"
+#include "FormParts.h"
 #include "ReportMessages.h"
 #include "ui_TfrmRelCardNLib.h"
 
@@ -10,7 +12,7 @@
 #include "busy/BusyIndicator.h"
 #include "components/TButtonFlat.h"
 #include "data/TClientDataSetSource.h"
-#include "errors/EventGuard.h"
+#include "errors/HostError.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,20 +67,9 @@ TfrmRelCardNLib::~TfrmRelCardNLib()
 // to, and the inherited controls' changed places in placeholders named after them.
 void TfrmRelCardNLib::placeOwnControls()
 {
-    const auto moveChildren = [](QWidget *holder, QWidget *part) {
-        const QList<QWidget *> children =
-            holder->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget *child : children) {
-            const QRect geometry = child->geometry();
-            child->setParent(part);
-            child->setGeometry(geometry);
-            child->show();
-        }
-        delete holder;
-    };
-    moveChildren(m_ownUi->grbDadosRelControls, grbDadosRel);
+    moveIntoPart(m_ownUi->grbDadosRelControls, grbDadosRel);
     m_ownUi->grbDadosRelControls = nullptr;
-    moveChildren(m_ownUi->panBotoesControls, panBotoes);
+    moveIntoPart(m_ownUi->panBotoesControls, panBotoes);
     m_ownUi->panBotoesControls = nullptr;
 
     const QList<QWidget *> places =
@@ -131,6 +122,13 @@ void TfrmRelCardNLib::connectHandlers()
     btnLiberar->OnClick = [this](QObject *sender) {
         btnLiberarClick(sender);
     };
+}
+
+TfrmLiberaCardProd &TfrmRelCardNLib::releaseScreen()
+{
+    if (!frmLiberaCardProd)
+        throw EHostError(QStringLiteral("A tela de liberação de cardápio não está aberta."));
+    return *frmLiberaCardProd;
 }
 
 void TfrmRelCardNLib::setOpening(bool modoLog, const QString &servicos, quint16 tipoCusto)

@@ -69,6 +69,8 @@ private:
     void EncheCDS();
     // Print, preview and save as need a choice of released or not released menus.
     void checkFilterChoice();
+    // The release screen whose choices, connection and datasets the report works with.
+    static TfrmLiberaCardProd &releaseScreen();
     // Release call of the log: the busy animation, the call, its check, LIB_OK.
     void runRelease(TfrmLiberaCardProd &screen, const std::function<Variant()> &call);
 

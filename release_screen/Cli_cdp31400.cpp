@@ -1,6 +1,7 @@
 #include "Cli_cdp31400.h"
 
 #include "FocusExitFilter.h"
+#include "FormParts.h"
 #include "KeyDownFilter.h"
 #include "LocalQueries.h"
 #include "PrintIcon.h"
@@ -102,20 +103,9 @@ TfrmLiberaCardProd::~TfrmLiberaCardProd()
 // belong to, at their positions inside that part; they move into the part itself.
 void TfrmLiberaCardProd::placeOwnControls()
 {
-    const auto moveChildren = [](QWidget *holder, QWidget *part) {
-        const QList<QWidget *> children =
-            holder->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget *child : children) {
-            const QRect geometry = child->geometry();
-            child->setParent(part);
-            child->setGeometry(geometry);
-            child->show();
-        }
-        delete holder;
-    };
-    moveChildren(m_ownUi->grbDadosRelControls, grbDadosRel);
+    moveIntoPart(m_ownUi->grbDadosRelControls, grbDadosRel);
     m_ownUi->grbDadosRelControls = nullptr;
-    moveChildren(m_ownUi->panBotoesControls, panBotoes);
+    moveIntoPart(m_ownUi->panBotoesControls, panBotoes);
     m_ownUi->panBotoesControls = nullptr;
 
     Ui::TfrmLiberaCardProd &ui = *m_ownUi;

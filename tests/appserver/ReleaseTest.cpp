@@ -184,6 +184,35 @@ TEST_F(ReleaseTest, menusOutsideTheTargetNeedAGrantOfThisSession)
     EXPECT_EQ(resultCode(release(token, checked.notReleased, QStringLiteral("ADMIN"))), 3);
 }
 
+TEST_F(ReleaseTest, aGrantIsUsedUpByTheNextReleaseCallWhateverItsFlag)
+{
+    const QString token = loginAs(QStringLiteral("ADMIN"));
+    const Check checked = check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
+    ASSERT_GT(checked.notReleased.rowCount(), 0);
+    const auto all = [&](const QString &flag) {
+        return client().release(token, QStringLiteral("Exec_LiberacaoTodos"),
+                                {packet(checked.cleared), packet(checked.notReleased),
+                                 date(thisMonth()), text("ADMIN"), text(flag)});
+    };
+    ASSERT_EQ(client().authorize(token, QStringLiteral("SUP"), server().demoPassword()).status,
+              200);
+    const HttpAnswer blocked = all(QStringLiteral("N"));
+    ASSERT_EQ(resultCode(blocked), 0) << resultMessage(blocked).toStdString();
+    EXPECT_EQ(database().scalar(QStringLiteral("SELECT IDUSADO FROM SESSAOAUTORIZ")).toString(),
+              QStringLiteral("S"));
+
+    check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
+    const QString before = database().releaseState();
+    const HttpAnswer refused = all(QStringLiteral("S"));
+    EXPECT_EQ(resultCode(refused), 3) << resultMessage(refused).toStdString();
+    EXPECT_EQ(database().releaseState(), before);
+
+    // A new grant lets the same call through.
+    ASSERT_EQ(client().authorize(token, QStringLiteral("SUP"), server().demoPassword()).status,
+              200);
+    EXPECT_EQ(resultCode(all(QStringLiteral("S"))), 0);
+}
+
 TEST_F(ReleaseTest, recomputesTheMenusInsteadOfTrustingThePacket)
 {
     const QString token = loginAs(QStringLiteral("ADMIN"));
@@ -295,21 +324,30 @@ TEST_F(ReleaseTest, aBlockIsRecordedByTheCheckOnce)
 
 TEST_F(ReleaseTest, aBlockNeedsTheFirstGroupOfTheCode)
 {
+    // The demo's "LRCD" groups are 01 (ADMIN) then 03 (SUP); swapped, their order and not their
+    // codes decides which one is first.
+    enum class Groups { Demo, Swapped, None };
     struct Case
     {
         QString operatorCode;
-        bool groupsConfigured;
+        Groups groups;
         int code;
     };
     const Case cases[] = {
-        {QStringLiteral("PLAN"), true, 2},
-        {QStringLiteral("SUP"), true, 2}, // in the second group only
-        {QStringLiteral("ADMIN"), true, 0},
-        {QStringLiteral("PLAN"), false, 0}, // no groups: anyone
+        {QStringLiteral("PLAN"), Groups::Demo, 2},
+        {QStringLiteral("SUP"), Groups::Demo, 2}, // in the second group only
+        {QStringLiteral("ADMIN"), Groups::Demo, 0},
+        {QStringLiteral("ADMIN"), Groups::Swapped, 2},
+        {QStringLiteral("SUP"), Groups::Swapped, 0},
+        {QStringLiteral("PLAN"), Groups::None, 0}, // no groups: anyone
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.operatorCode.toStdString() + (c.groupsConfigured ? " with groups" : ""));
-        if (!c.groupsConfigured)
+        SCOPED_TRACE(c.operatorCode.toStdString() + " with groups "
+                     + std::to_string(int(c.groups)));
+        if (c.groups == Groups::Swapped)
+            database().exec(QStringLiteral("UPDATE AUTORIZGRUPO SET NRORDEM = CASE CDGRUPOPER "
+                                           "WHEN '01' THEN 2 ELSE 1 END WHERE CDAUTORIZ = 'LRCD'"));
+        if (c.groups == Groups::None)
             database().exec(QStringLiteral("DELETE FROM AUTORIZGRUPO WHERE CDAUTORIZ = 'LRCD'"));
         database().exec(QStringLiteral("DELETE FROM LIBCARDMES"));
         const QString token = loginAs(c.operatorCode);
@@ -475,9 +513,10 @@ TEST_F(ReleaseTest, restartsOnTheSameDatabaseKeepingItsData)
     const Check checked = check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
     ASSERT_EQ(resultCode(release(token, checked.cleared, QStringLiteral("ADMIN"))), 0);
     const QString before = database().releaseState();
+    const int versions = database().count(QStringLiteral("SCHEMAVERSAO"));
     ASSERT_EQ(server().stop(), 0);
     ASSERT_TRUE(server().restart()) << server().errorString().toStdString();
-    EXPECT_EQ(database().count(QStringLiteral("SCHEMAVERSAO")), 1);
+    EXPECT_EQ(database().count(QStringLiteral("SCHEMAVERSAO")), versions);
     EXPECT_EQ(database().releaseState(), before);
     // Sessions live in the database: the old token still works.
     ServerClient fresh(server());

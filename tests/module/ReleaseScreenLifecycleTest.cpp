@@ -288,6 +288,13 @@ TEST_F(ReleaseScreenLifecycle, EveryReportOpeningMakesANewInstance)
         EXPECT_EQ(report.report->objectName(), QStringLiteral("TfrmRelCardNLib"));
     }
     EXPECT_FALSE(module().boPrimVez());
+
+    // No report of the module outlives it: unloading destroys the closed ones too.
+    module().Finalize()();
+    EXPECT_TRUE(seen.at(0).report.isNull());
+    EXPECT_TRUE(seen.at(1).report.isNull());
+    EXPECT_EQ(module().frmRelCardNLib(), nullptr);
+    module().Initialize()();
 }
 
 } // namespace

@@ -194,6 +194,22 @@ TEST_F(ReportRefresh, PrintModeFetchesFiltersAndFillsBeforeEachOutput)
     }
 }
 
+// The selection strings go by reference: what the service leaves in them is the release screen's
+// from then on.
+TEST_F(ReportRefresh, TheFetchWritesTheSelectionsBack)
+{
+    RecordingReleaseService service;
+    service.answer(QStringLiteral("Exec_Relatorio"),
+                   RecordingReleaseService::ok(Variant::fromPacket(reportRows())));
+    service.writeBack(QStringLiteral("Exec_Relatorio"),
+                      {QStringLiteral("'0001','0002'"), QStringLiteral("'000100001'")});
+    openReport(false, {}, [&](TfrmRelCardNLib &report) {
+        runOutput(report, dialogs(), Output::Preview, path(QStringLiteral("p.pdf")), true);
+    });
+    EXPECT_EQ(releaseScreen().filiaisSelection(), QStringLiteral("'0001','0002'"));
+    EXPECT_EQ(releaseScreen().servicosSelection(), QStringLiteral("'000100001'"));
+}
+
 TEST_F(ReportRefresh, SaveAsOutputsWhatTheLastFetchLeft)
 {
     RecordingReleaseService service;

@@ -28,7 +28,22 @@ Variant RecordingReleaseService::call(TNetConnection &conn, const QString &metho
     }
     const Variant raw = found->second.front();
     found->second.pop_front();
+    if (auto values = m_writeBacks.find(method);
+        values != m_writeBacks.end() && !values->second.empty()) {
+        const QStringList texts = values->second.front();
+        values->second.pop_front();
+        qsizetype next = 0;
+        for (const NetArg &arg : args) {
+            if (arg.textTarget() && next < texts.size())
+                *arg.textTarget() = texts.at(next++);
+        }
+    }
     return raw;
+}
+
+void RecordingReleaseService::writeBack(const QString &method, const QStringList &values)
+{
+    m_writeBacks[method].push_back(values);
 }
 
 void RecordingReleaseService::answer(const QString &method, const Variant &raw)

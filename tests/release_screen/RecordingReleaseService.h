@@ -34,6 +34,8 @@ public:
 
     // Queues the raw result of the next call of method.
     void answer(const QString &method, const Variant &raw);
+    // The values the next call of method leaves in its by-reference arguments, in their order.
+    void writeBack(const QString &method, const QStringList &values);
     // A successful raw result carrying payload.
     static Variant ok(const Variant &payload);
     // A refusal as the server sends it.
@@ -47,6 +49,7 @@ public:
 private:
     QStringList m_passThrough;
     std::map<QString, std::deque<Variant>> m_answers;
+    std::map<QString, std::deque<QStringList>> m_writeBacks;
     QList<Call> m_calls;
     ScopedReleaseServiceInterceptor m_installation;
 };

@@ -236,6 +236,17 @@ TEST_F(ReleaseActions, ConfirmFollowsEveryPathInOrder)
          // CheckResultServ shows the refusal itself, before the action stops the animation.
          {QStringLiteral("Sem cardápio no mês. [busy]")},
          {QStringLiteral("Verif_RestricaoCusto")}},
+        {"a check result of another shape: the animation stops, then the failure shows",
+         true,
+         false,
+         [](ScriptedDialogDriver &d, RecordingReleaseService &s) {
+             s.answer(QStringLiteral("Verif_RestricaoCusto"),
+                      RecordingReleaseService::ok(Variant::fromInt(3)));
+             d.answerOk();
+         },
+         {QStringLiteral("Resposta inválida do servidor: a verificação de custos não trouxe os "
+                         "cardápios e os serviços liberados.")},
+         {QStringLiteral("Verif_RestricaoCusto")}},
         {"refused release: the animation stops, no LIB_OK",
          true,
          false,
