@@ -79,6 +79,14 @@ if grep -q "$build" "/proc/$server_pid/maps"; then
 fi
 
 printf '%s\n' "$password" >"$work/password.txt"
+# The launcher reads the settings of its installation's etc/cdp31400 with no flag: an
+# administration command on a database that only that file names.
+mkdir -p "$root/etc/cdp31400"
+printf '[database]\npath=%s\n' "$work/site.db" >"$root/etc/cdp31400/appserver.ini"
+run "$root/usr/bin/appserver" operator add MARIA --name Maria --password-file "$work/password.txt" \
+    >"$work/admin.log" 2>&1 || fail "the administration command failed"
+[ -s "$work/site.db" ] || fail "the launcher did not pass the installation's settings"
+rm "$root/etc/cdp31400/appserver.ini"
 chmod 600 "$work/password.txt"
 cat >"$work/hostapp.ini" <<INI
 [server]
