@@ -158,9 +158,21 @@ QStringList initialSchema(const SqlDialect &dialect)
     };
 }
 
+// Version 3: the cost check reads a month's items menu by menu, in (branch, service, day) order
+// and with their quantities, from one index alone; the costs of a type likewise.
+QStringList costCheckIndexes(const SqlDialect &)
+{
+    return {
+        QStringLiteral("CREATE INDEX ITEMCARDAPIO_SERVICO ON ITEMCARDAPIO (CDFILIAL, CDSERVFILI,"
+                       " DTCARDAPIO, CDITEM, QTITEM)"),
+        QStringLiteral("CREATE INDEX CUSTOITEM_TIPO ON CUSTOITEM (NRTIPOCUSTO, CDITEM, VRCUSTO)"),
+    };
+}
+
 const std::vector<Migration> &migrations()
 {
-    static const std::vector<Migration> list = {initialSchema, TextLengthChecks::migration};
+    static const std::vector<Migration> list = {initialSchema, TextLengthChecks::migration,
+                                                costCheckIndexes};
     return list;
 }
 

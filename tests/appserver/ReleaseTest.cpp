@@ -1,9 +1,12 @@
 // Releases and blocks: what is recorded, when an authorization or a right is needed, and that
 // a release is all or nothing and never recorded twice.
 
+#include "MenuCostOracle.h"
 #include "ServerTestFixture.h"
 
 #include "OleDate.h"
+
+#include <QMap>
 
 #include <thread>
 #include <vector>
@@ -142,6 +145,54 @@ TEST_F(ReleaseTest, releasesTheClearedServicesOnceAndSetsTheCostReference)
     }
     EXPECT_EQ(released, checked.cleared.rowCount());
     EXPECT_EQ(report.rowCount(), checked.cleared.rowCount() + checked.notReleased.rowCount());
+}
+
+TEST_F(ReleaseTest, aReleasedMenuWhoseCostFellIsReleasedAgainAtItsNewCostOnly)
+{
+    const QString token = loginAs(QStringLiteral("ADMIN"));
+    const Check checked = check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
+    ASSERT_GT(checked.cleared.rowCount(), 1);
+    ASSERT_EQ(resultCode(release(token, checked.cleared, QStringLiteral("ADMIN"))), 0);
+    const int logged = auditRows();
+
+    // Cheaper items of one menu: that menu (and any sharing them) stays cleared, at a new cost.
+    database().exec(QStringLiteral("UPDATE CUSTOITEM SET VRCUSTO = VRCUSTO / 2 WHERE CDITEM IN "
+                                   "(SELECT CDITEM FROM ITEMCARDAPIO WHERE CDFILIAL = ? AND "
+                                   "CDSERVFILI = ?)"),
+                    {cellText(checked.cleared, 0, QStringLiteral("CDFILIAL")),
+                     cellText(checked.cleared, 0, QStringLiteral("CDSERVFILI"))});
+    QMap<QString, double> costs;
+    for (const ExpectedMenu &menu :
+         expectedMenus(database(), QStringLiteral("0100"), 1, thisMonth()))
+        costs.insert(menu.branch + QLatin1Char('/') + menu.service, menu.cost);
+    int changed = 0;
+    for (int row = 0; row < checked.cleared.rowCount(); ++row) {
+        const QString key = cellText(checked.cleared, row, QStringLiteral("CDFILIAL"))
+            + QLatin1Char('/') + cellText(checked.cleared, row, QStringLiteral("CDSERVFILI"));
+        ASSERT_TRUE(costs.contains(key)) << key.toStdString();
+        changed +=
+            costs.value(key) != cellNumber(checked.cleared, row, QStringLiteral("VRCUSTOLIB")) ? 1
+                                                                                               : 0;
+    }
+    ASSERT_GT(changed, 0);
+    ASSERT_LT(changed, checked.cleared.rowCount()) << "the fixture should keep some costs";
+
+    const HttpAnswer again = release(token, checked.cleared, QStringLiteral("ADMIN"));
+    ASSERT_EQ(resultCode(again), 0) << resultMessage(again).toStdString();
+    EXPECT_EQ(payload(again).toInt(), changed);
+    EXPECT_EQ(auditRows(), logged + changed);
+    for (const QVariantList &row : database().rows(
+             QStringLiteral("SELECT CDFILIAL, CDSERVFILI, VRCUSTOLIB, IDCARDLIBAGRE FROM "
+                            "LIBCARDMES WHERE DTMES = ?"),
+             {thisMonth().toString(Qt::ISODate)})) {
+        const QString key = row[0].toString() + QLatin1Char('/') + row[1].toString();
+        EXPECT_EQ(row[3].toString(), QStringLiteral("S")) << key.toStdString();
+        EXPECT_DOUBLE_EQ(row[2].toDouble(), costs.value(key)) << key.toStdString();
+    }
+    const HttpAnswer third = release(token, checked.cleared, QStringLiteral("ADMIN"));
+    ASSERT_EQ(resultCode(third), 0);
+    EXPECT_EQ(payload(third).toInt(), 0);
+    EXPECT_EQ(auditRows(), logged + changed);
 }
 
 TEST_F(ReleaseTest, menusOutsideTheTargetNeedAGrantOfThisSession)
@@ -514,6 +565,7 @@ TEST_F(ReleaseTest, restartsOnTheSameDatabaseKeepingItsData)
     ASSERT_EQ(resultCode(release(token, checked.cleared, QStringLiteral("ADMIN"))), 0);
     const QString before = database().releaseState();
     const int versions = database().count(QStringLiteral("SCHEMAVERSAO"));
+    ASSERT_GE(versions, 1);
     ASSERT_EQ(server().stop(), 0);
     ASSERT_TRUE(server().restart()) << server().errorString().toStdString();
     EXPECT_EQ(database().count(QStringLiteral("SCHEMAVERSAO")), versions);
