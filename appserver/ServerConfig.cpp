@@ -4,6 +4,11 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#ifndef PRODUCT_VERSION
+// A build of these sources outside the project's own (the fuzz targets') names no version.
+#define PRODUCT_VERSION "0"
+#endif
+
 namespace {
 
 bool toBoundedInt(const QString &text, int minimum, int maximum, int &value)
