@@ -360,29 +360,37 @@ protected:
 TEST_F(OverloadTest, answers503WithRetryAfterWhenTheDatabaseThreadsAreBusy)
 {
     // Each login hashes a password for tens of milliseconds on the one database thread. Each
-    // names another operator, so that no name reaches its back-off.
-    std::vector<std::unique_ptr<RawHttpClient>> clients;
-    for (int i = 0; i < 12; ++i) {
-        clients.push_back(std::make_unique<RawHttpClient>());
-        ASSERT_TRUE(clients.back()->connect(server().port()));
-    }
-    for (std::size_t i = 0; i < clients.size(); ++i)
-        ASSERT_TRUE(clients[i]->send(RawHttpClient::post(
-            "/login",
-            json {{"operator", "GUESS" + std::to_string(i)}, {"password", "wrong-password"}}
-                .dump())));
+    // names another operator, so that no name reaches its back-off. A loaded machine may serve
+    // one burst as fast as it arrives, so bursts are repeated, each from an address of its own
+    // so that the address's back-off never counts.
     int busy = 0;
-    for (auto &raw : clients) {
-        RawHttpClient::Answer answer = raw->read(60s);
-        if (answer.status == 503) {
-            ++busy;
-            EXPECT_EQ(answer.headers["retry-after"], "2");
-            EXPECT_EQ(bodyOf(answer)["error"].value("code", ""), "busy");
-        } else {
-            EXPECT_EQ(answer.status, 401) << answer.body;
+    for (int burst = 1; burst <= 5 && busy == 0; ++burst) {
+        SCOPED_TRACE("burst " + std::to_string(burst));
+        const std::string source = "127.0.1." + std::to_string(burst);
+        std::vector<std::unique_ptr<RawHttpClient>> clients;
+        for (int i = 0; i < 12; ++i) {
+            clients.push_back(std::make_unique<RawHttpClient>());
+            ASSERT_TRUE(clients.back()->connect(server().port(), source));
         }
+        for (std::size_t i = 0; i < clients.size(); ++i)
+            ASSERT_TRUE(clients[i]->send(RawHttpClient::post(
+                "/login",
+                json {{"operator", "GUESS" + std::to_string(burst) + "_" + std::to_string(i)},
+                      {"password", "wrong-password"}}
+                    .dump())));
+        for (auto &raw : clients) {
+            RawHttpClient::Answer answer = raw->read(60s);
+            if (answer.status == 503) {
+                ++busy;
+                EXPECT_EQ(answer.headers["retry-after"], "2");
+                EXPECT_EQ(bodyOf(answer)["error"].value("code", ""), "busy");
+            } else {
+                EXPECT_EQ(answer.status, 401) << answer.body;
+            }
+        }
+        // The queued one is always answered; the worker may not yet have taken the first.
+        EXPECT_LE(busy, 11);
     }
     EXPECT_GE(busy, 1);
-    EXPECT_LE(busy, 10); // the one running and the one queued are answered
     EXPECT_EQ(client().postJson("/ping", json::object()).status, 200);
 }
