@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 using nlohmann::json;
 
@@ -83,10 +84,10 @@ public:
         }
         if (!m_hasLast || value != m_lastRaw) {
             m_lastRaw.assign(value);
-            m_column->pool.append(QString::fromUtf8(value.data(), qsizetype(value.size())));
             m_hasLast = true;
+            m_lastIndex = pooled(value);
         }
-        m_column->appendPooled(qint32(m_column->pool.size() - 1));
+        m_column->appendPooled(m_lastIndex);
     }
 
     void integer(qint64 value)
@@ -152,11 +153,38 @@ public:
     }
 
 private:
+    // Texts seen before share their string; a column of (almost) all different texts stops
+    // looking them up once it has many.
+    qint32 pooled(std::string_view value)
+    {
+        QList<QString> &pool = m_column->pool;
+        const auto at = m_seen.find(value);
+        if (at != m_seen.end())
+            return at->second;
+        if (m_seen.size() < maxDistinct)
+            m_seen.emplace(std::string(value), qint32(pool.size()));
+        pool.append(QString::fromUtf8(value.data(), qsizetype(value.size())));
+        return qint32(pool.size() - 1);
+    }
+
+    struct TextHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const
+        {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+
+    static constexpr std::size_t maxDistinct = 65536;
+
     const PacketField *m_field;
     PacketColumn *m_column;
     int m_row = 0;
     bool m_hasLast = false;
+    qint32 m_lastIndex = -1;
     std::string m_lastRaw;
+    std::unordered_map<std::string, qint32, TextHash, std::equal_to<>> m_seen;
 };
 
 class PacketFieldReader

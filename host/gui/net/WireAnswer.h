@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host_export.h"
 #include "net/HttpChannel.h"
 
 #include "VariantJson.h"
@@ -29,7 +30,7 @@ struct WireCallAnswer
     nlohmann::json answer;
     StreamedPackets packets;
 };
-WireCallAnswer wireCallAnswer(const HttpReply &reply, const WireContext &context);
+HOST_EXPORT WireCallAnswer wireCallAnswer(const HttpReply &reply, const WireContext &context);
 
 // Like wireAnswer, but an answer with "ok": false is handed back instead of raised, so that the
 // caller can tell a refusal from a failure.
