@@ -124,8 +124,13 @@ void DataPacket::appendRow(const QList<QVariant> &values)
     DataPacketData &data = *d;
     for (int col = 0; col < width; ++col) {
         PacketColumn &column = data.columns[std::size_t(col)];
-        column.resize(data.rows + 1);
-        column.set(data.rows, stored.at(col));
+        const QVariant &cell = stored.at(col);
+        if (!cell.isValid())
+            column.appendNull();
+        else if (column.isText())
+            column.appendText(cell.toString());
+        else
+            column.appendNumber(cell.toDouble());
     }
     ++data.rows;
 }

@@ -368,64 +368,80 @@ void PacketDecoder::cellValue(const char *kind)
     ++m_column;
 }
 
-// Each value event goes to the field being read, to the cell of the current row, or to the
-// rows kept before the fields; anything else is out of place.
-#define PACKET_VALUE_EVENT(kind, fieldCall, cellCall, bufferCall)                                  \
-    if (m_state == State::Buffer) {                                                                \
-        m_buffer->bufferCall;                                                                      \
-        return;                                                                                    \
-    }                                                                                              \
-    if (m_state == State::Field) {                                                                 \
-        fieldCall;                                                                                 \
-        return;                                                                                    \
-    }                                                                                              \
-    if (m_state == State::Row && m_column < int(m_columns.size())) {                               \
-        m_columns[std::size_t(m_column++)].cellCall;                                               \
-        return;                                                                                    \
-    }                                                                                              \
+// Each value event goes to the rows kept before the fields, to the field being read, or to the
+// cell of the current row; anything else is out of place.
+template<class ToBuffer, class ToField, class ToCell>
+void PacketDecoder::value(const char *kind, ToBuffer toBuffer, ToField toField, ToCell toCell)
+{
+    if (m_state == State::Buffer) {
+        toBuffer(*m_buffer);
+        return;
+    }
+    if (m_state == State::Field) {
+        toField(*m_field);
+        return;
+    }
+    if (m_state == State::Row && m_column < int(m_columns.size())) {
+        toCell(m_columns[std::size_t(m_column++)]);
+        return;
+    }
     scalar(kind);
+}
 
 void PacketDecoder::null()
 {
-    PACKET_VALUE_EVENT("null", m_field->other(), null(), null())
+    value(
+        "null", [](JsonTreeBuilder &b) { b.null(); }, [](PacketFieldReader &f) { f.other(); },
+        [](PacketColumnDecoder &c) { c.null(); });
 }
 
-void PacketDecoder::boolean(bool value)
+void PacketDecoder::boolean(bool v)
 {
-    PACKET_VALUE_EVENT("um booleano", m_field->other(), wrongKind("um booleano"), boolean(value))
+    value(
+        "um booleano", [v](JsonTreeBuilder &b) { b.boolean(v); },
+        [](PacketFieldReader &f) { f.other(); },
+        [](PacketColumnDecoder &c) { c.wrongKind("um booleano"); });
 }
 
-void PacketDecoder::integer(qint64 value)
+void PacketDecoder::integer(qint64 v)
 {
-    PACKET_VALUE_EVENT("um número", m_field->integer(value), integer(value), integer(value))
+    value(
+        "um número", [v](JsonTreeBuilder &b) { b.integer(v); },
+        [v](PacketFieldReader &f) { f.integer(v); }, [v](PacketColumnDecoder &c) { c.integer(v); });
 }
 
-void PacketDecoder::unsignedInteger(quint64 value)
+void PacketDecoder::unsignedInteger(quint64 v)
 {
-    PACKET_VALUE_EVENT("um número",
-                       m_field->integer(value > quint64(std::numeric_limits<qint64>::max())
-                                            ? std::numeric_limits<qint64>::max()
-                                            : qint64(value)),
-                       unsignedInteger(value), unsignedInteger(value))
+    const qint64 clamped = v > quint64(std::numeric_limits<qint64>::max())
+        ? std::numeric_limits<qint64>::max()
+        : qint64(v);
+    value(
+        "um número", [v](JsonTreeBuilder &b) { b.unsignedInteger(v); },
+        [clamped](PacketFieldReader &f) { f.integer(clamped); },
+        [v](PacketColumnDecoder &c) { c.unsignedInteger(v); });
 }
 
-void PacketDecoder::number(double value)
+void PacketDecoder::number(double v)
 {
-    PACKET_VALUE_EVENT("um número", m_field->other(), number(value), number(value))
+    value(
+        "um número", [v](JsonTreeBuilder &b) { b.number(v); },
+        [](PacketFieldReader &f) { f.other(); }, [v](PacketColumnDecoder &c) { c.number(v); });
 }
 
-void PacketDecoder::string(std::string_view value)
+void PacketDecoder::string(std::string_view v)
 {
-    PACKET_VALUE_EVENT("um texto", m_field->string(value), text(value), string(value))
+    value(
+        "um texto", [v](JsonTreeBuilder &b) { b.string(v); },
+        [v](PacketFieldReader &f) { f.string(v); }, [v](PacketColumnDecoder &c) { c.text(v); });
 }
 
 void PacketDecoder::binary()
 {
-    PACKET_VALUE_EVENT("um valor binário", m_field->other(), wrongKind("um valor binário"),
-                       binary())
+    value(
+        "um valor binário", [](JsonTreeBuilder &b) { b.binary(); },
+        [](PacketFieldReader &f) { f.other(); },
+        [](PacketColumnDecoder &c) { c.wrongKind("um valor binário"); });
 }
-
-#undef PACKET_VALUE_EVENT
 
 void PacketDecoder::beginNested(bool array)
 {

@@ -45,6 +45,8 @@ private:
     enum class State { Start, Top, Fields, Field, Rows, Row, Skip, Buffer, Done };
     enum class TopKey { None, Fields, Rows };
 
+    template<class ToBuffer, class ToField, class ToCell>
+    void value(const char *kind, ToBuffer toBuffer, ToField toField, ToCell toCell);
     void scalar(const char *kind);
     void cellValue(const char *kind);
     void fieldsDone();
