@@ -113,9 +113,10 @@ std::string answerBody(bool inKeyOrder)
             branchNames.at(branch),
             month,
             QStringLiteral("%1").arg(service + 1, 5, 10, QLatin1Char('0')),
-            // Per row: the service's name, sometimes with a note of its own.
-            random.bounded(3) == 0 ? QStringLiteral("%1 (%2)")
+            // Per row: the service's name, a third of the rows with a note of their own.
+            random.bounded(3) == 0 ? QStringLiteral("%1 (%2 %3)")
                                          .arg(serviceNames.at(service), phrase(random, 1))
+                                         .arg(row)
                                          .left(50)
                                    : serviceNames.at(service),
             target,

@@ -153,16 +153,23 @@ public:
     }
 
 private:
-    // Texts seen before share their string; a column of (almost) all different texts stops
-    // looking them up once it has many.
+    // Texts seen before share their string. A column of mostly different texts soon stops
+    // looking them up (the lookup would only cost time and memory), and the table has a cap.
     qint32 pooled(std::string_view value)
     {
         QList<QString> &pool = m_column->pool;
-        const auto at = m_seen.find(value);
-        if (at != m_seen.end())
-            return at->second;
-        if (m_seen.size() < maxDistinct)
+        if (m_interning) {
+            ++m_lookups;
+            const auto at = m_seen.find(value);
+            if (at != m_seen.end())
+                return at->second;
             m_seen.emplace(std::string(value), qint32(pool.size()));
+            if (m_seen.size() >= maxDistinct
+                || (m_seen.size() >= 16384 && m_seen.size() * 2 > m_lookups)) {
+                m_seen = {};
+                m_interning = false;
+            }
+        }
         pool.append(QString::fromUtf8(value.data(), qsizetype(value.size())));
         return qint32(pool.size() - 1);
     }
@@ -184,6 +191,8 @@ private:
     bool m_hasLast = false;
     qint32 m_lastIndex = -1;
     std::string m_lastRaw;
+    bool m_interning = true;
+    std::size_t m_lookups = 0;
     std::unordered_map<std::string, qint32, TextHash, std::equal_to<>> m_seen;
 };
 
