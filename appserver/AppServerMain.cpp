@@ -1,5 +1,6 @@
 #include "AppServerMain.h"
 
+#include "AdminCommand.h"
 #include "CostService.h"
 #include "DatabaseConnections.h"
 #include "DemoData.h"
@@ -44,6 +45,8 @@ int prepareDatabase(const ServerConfig &config, DatabaseConnections &connections
 
 int runAppServer(const QStringList &arguments, const QProcessEnvironment &environment)
 {
+    if (AdminCommand::isCommand(arguments))
+        return AdminCommand::run(arguments, environment);
     const ConfigParseResult parsed = parseServerConfig(arguments, environment);
     if (parsed.outcome == ConfigParseResult::Outcome::ShowHelp) {
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);

@@ -2,6 +2,7 @@
 
 #include "ReleasePackets.h"
 #include "SqlSupport.h"
+#include "StoredTextFit.h"
 
 namespace CostService {
 
@@ -17,8 +18,12 @@ Variant getTiposCusto(CallContext &context, const QList<Variant> &)
                                QStringLiteral("SELECT NRTIPOCUSTO, NMTIPOCUSTO FROM TIPOCUSTO "
                                               "ORDER BY NRTIPOCUSTO"),
                                {}, QStringLiteral("leitura dos tipos de custo"));
-    while (query.next())
-        packet.appendRow({query.value(0).toInt(), query.value(1).toString()});
+    while (query.next()) {
+        const int number = query.value(0).toInt();
+        StoredTextFit::appendRow(packet, {number, query.value(1).toString()},
+                                 {{QStringLiteral("NMTIPOCUSTO"), QStringLiteral("TIPOCUSTO"),
+                                   QString::number(number)}});
+    }
     return Variant::fromPacket(packet);
 }
 

@@ -60,10 +60,15 @@ QSqlDatabase DatabaseConnections::forCurrentThread()
     const auto found = t_connections.names.find(m_id);
     if (found != t_connections.names.end()) {
         QSqlDatabase database = QSqlDatabase::database(found->second, false);
-        if (database.isOpen())
+        if (database.isOpen() && isAlive(database))
             return database;
+        // A connection that broke (the database server restarted, the network dropped) still
+        // reads as open; it is reopened once, before any transaction of the request starts.
+        database.close();
         if (!database.open())
-            throw DatabaseError(QStringLiteral("conexão"), database.lastError().text());
+            throw DatabaseError(QStringLiteral("conexão com %1").arg(m_settings.describe()),
+                                database.lastError().text());
+        Log::info(QStringLiteral("reopened database connection %1").arg(found->second));
         return database;
     }
     std::ostringstream thread;
@@ -74,6 +79,25 @@ QSqlDatabase DatabaseConnections::forCurrentThread()
     QSqlDatabase database = open(name);
     t_connections.names.emplace(m_id, name);
     return database;
+}
+
+bool DatabaseConnections::isAlive(const QSqlDatabase &database) const
+{
+    // An SQLite file has no connection to lose.
+    if (m_settings.isSqlite())
+        return true;
+    QSqlQuery query(database);
+    return query.exec(QStringLiteral("SELECT 1")) && query.next();
+}
+
+void DatabaseConnections::checkReady()
+{
+    const QSqlDatabase database = forCurrentThread();
+    QSqlQuery query = runQuery(database, QStringLiteral("SELECT COUNT(*) FROM SCHEMAVERSAO"), {},
+                               QStringLiteral("verificação do banco de dados"));
+    if (!query.next() || query.value(0).toInt() < 1)
+        throw DatabaseError(QStringLiteral("verificação do banco de dados"),
+                            QStringLiteral("no schema version recorded"));
 }
 
 QSqlDatabase DatabaseConnections::open(const QString &name) const

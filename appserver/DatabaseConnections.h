@@ -16,13 +16,17 @@ public:
     DatabaseConnections(const DatabaseConnections &) = delete;
     DatabaseConnections &operator=(const DatabaseConnections &) = delete;
 
-    // The calling thread's open connection; raises DatabaseError when it cannot be opened.
+    // The calling thread's open connection, reopened when it broke; raises DatabaseError when
+    // it cannot be opened.
     QSqlDatabase forCurrentThread();
+    // Raises DatabaseError unless the database answers and holds the schema.
+    void checkReady();
 
     const DatabaseSettings &settings() const { return m_settings; }
 
 private:
     QSqlDatabase open(const QString &name) const;
+    bool isAlive(const QSqlDatabase &database) const;
 
     DatabaseSettings m_settings;
     quint64 m_id;

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "PasswordHash.h"
+#include "SchemaMigrations.h"
 #include "SqlSupport.h"
 
 #include <QSqlError>
@@ -234,6 +235,9 @@ void createOperator(const QSqlDatabase &database, const QString &code, const QSt
 bool fill(const QSqlDatabase &database, const QString &password, int iterations, QDate today)
 {
     const SqlDialect dialect = SqlDialect::forDatabase(database);
+    // Under the schema's lock, so that of two fills at once the second finds the first's data.
+    WriteTransaction transaction(database, dialect);
+    SchemaMigrations::lockSchema(database, dialect);
     {
         QSqlQuery query = runQuery(database, QStringLiteral("SELECT COUNT(*) FROM FILIAL"), {},
                                    QStringLiteral("leitura das filiais"));
@@ -241,7 +245,6 @@ bool fill(const QSqlDatabase &database, const QString &password, int iterations,
             return false;
     }
 
-    WriteTransaction transaction(database, dialect);
     runQuery(database,
              QStringLiteral("INSERT INTO PARAMGERAL (CDPARGERAL, IDUTCARDPADR) VALUES ('0001', "
                             "'S')"),

@@ -120,6 +120,20 @@ HttpServer::HttpServer(const ServerConfig &config, DatabaseConnections &connecti
     route("/logout", [this](const json &body, int &status) { return logout(body, status); });
     route("/authorize", [this](const json &body, int &status) { return authorize(body, status); });
     route("/call", [this](const json &body, int &status) { return call(body, status); });
+    // Unlike /ping, ready only while the database answers: for load balancers and service
+    // managers.
+    route("/ready", [this](const json &, int &status) {
+        try {
+            m_connections.checkReady();
+        } catch (const DatabaseError &error) {
+            Log::warning(QStringLiteral("not ready: %1 (%2)")
+                             .arg(QString::fromUtf8(error.what()), error.driverText()));
+            status = 503;
+            return errorBody(QStringLiteral("database"),
+                             QStringLiteral("Banco de dados indisponível."));
+        }
+        return json {{"ok", true}};
+    });
     route("/ping", [](const json &body, int &) {
         json answer = {{"ok", true}};
         if (body.contains("echo"))

@@ -2,6 +2,8 @@
 
 #include "SqlSupport.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace {
@@ -16,6 +18,25 @@ std::optional<double> optionalDouble(const QVariant &value)
     if (value.isNull())
         return std::nullopt;
     return value.toDouble();
+}
+
+// Menus named pair by pair also name their branches: reaching them by the branch key keeps the
+// work to those branches' rows instead of the whole month's.
+MenuScope reachableScope(const MenuScope &scope)
+{
+    if (scope.allServices || !scope.allBranches || scope.services.isEmpty())
+        return scope;
+    MenuScope narrowed = scope;
+    narrowed.allBranches = false;
+    narrowed.branches.clear();
+    QSet<QString> seen;
+    for (const auto &service : scope.services) {
+        if (!seen.contains(service.first)) {
+            seen.insert(service.first);
+            narrowed.branches << service.first;
+        }
+    }
+    return narrowed;
 }
 
 } // namespace
@@ -39,25 +60,33 @@ namespace MonthMenus {
 
 Statement aggregateStatement(const MenuScope &scope, int costType, QDate firstDay, QDate lastDay)
 {
-    // FILIAL drives the join (CROSS JOIN fixes that order in SQLite), so the scope's terms are
-    // tested once per branch and the items are read by the (branch, day) key.
-    const SqlFilter filter = scopeFilter(scope, QStringLiteral("F"), QStringLiteral("M.CDFILIAL"),
-                                         QStringLiteral("M.CDSERVFILI"));
+    // FILIAL, then its services, then their items drive the join (CROSS JOIN fixes that order in
+    // SQLite): read by the (branch, service, day) index, the item rows arrive in GROUP BY order
+    // and are summed as they stream, with no sort. The excluded items are few, so they are
+    // counted per menu rather than looked up per item row.
+    const SqlFilter filter =
+        scopeFilter(reachableScope(scope), QStringLiteral("F"), QStringLiteral("F.CDFILIAL"),
+                    QStringLiteral("S.CDSERVFILI"));
+    const QVariant first = SqlDialect::dateParam(firstDay);
+    const QVariant last = SqlDialect::dateParam(lastDay);
     Statement statement;
     statement.sql =
-        QStringLiteral("SELECT M.CDFILIAL, M.CDSERVFILI,"
+        QStringLiteral("SELECT F.CDFILIAL, S.CDSERVFILI,"
                        " SUM(M.QTITEM * COALESCE(C.VRCUSTO, 0)) AS VRTOTAL,"
                        " COUNT(DISTINCT M.DTCARDAPIO) AS NRDIAS,"
-                       " SUM(CASE WHEN C.VRCUSTO IS NULL THEN 1 ELSE 0 END) AS NRSEMCUSTO,"
-                       " SUM(CASE WHEN R.CDITEM IS NULL THEN 0 ELSE 1 END) AS NREXCLUIDOS"
-                       " FROM FILIAL F CROSS JOIN ITEMCARDAPIO M"
-                       " LEFT JOIN CUSTOITEM C ON C.CDITEM = M.CDITEM AND C.NRTIPOCUSTO = ?"
-                       " LEFT JOIN RESTRITEM R ON R.CDFILIAL = M.CDFILIAL"
-                       " AND R.CDSERVFILI = M.CDSERVFILI AND R.CDITEM = M.CDITEM"
-                       " WHERE M.CDFILIAL = F.CDFILIAL AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?")
-        + filter.sql + QStringLiteral(" GROUP BY M.CDFILIAL, M.CDSERVFILI");
-    statement.params << costType << SqlDialect::dateParam(firstDay)
-                     << SqlDialect::dateParam(lastDay);
+                       " COUNT(*) - COUNT(C.VRCUSTO) AS NRSEMCUSTO,"
+                       " (SELECT COUNT(*) FROM RESTRITEM R JOIN ITEMCARDAPIO X"
+                       " ON X.CDFILIAL = R.CDFILIAL AND X.CDSERVFILI = R.CDSERVFILI"
+                       " AND X.CDITEM = R.CDITEM"
+                       " WHERE R.CDFILIAL = F.CDFILIAL AND R.CDSERVFILI = S.CDSERVFILI"
+                       " AND X.DTCARDAPIO >= ? AND X.DTCARDAPIO <= ?) AS NREXCLUIDOS"
+                       " FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN ITEMCARDAPIO M"
+                       " LEFT JOIN CUSTOITEM C ON C.NRTIPOCUSTO = ? AND C.CDITEM = M.CDITEM"
+                       " WHERE S.CDFILIAL = F.CDFILIAL AND M.CDFILIAL = S.CDFILIAL"
+                       " AND M.CDSERVFILI = S.CDSERVFILI"
+                       " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?")
+        + filter.sql + QStringLiteral(" GROUP BY F.CDFILIAL, S.CDSERVFILI");
+    statement.params << first << last << costType << first << last;
     statement.params += filter.params;
     return statement;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MonthMenus.h"
+#include "StoredTextFit.h"
 
 #include "DataPacket.h"
 
@@ -21,6 +22,8 @@ DataPacket serviceLayout();
 DataPacket groupLayout();
 DataPacket costTypeLayout();
 
+// Where the texts of a menu's rows are stored, for the cut of texts longer than their fields.
+QList<StoredTextFit::StoredText> menuTexts(const MonthMenu &menu);
 void appendReportRow(DataPacket &packet, const MonthMenu &menu, QDate month);
 void appendClearedRow(DataPacket &packet, const MonthMenu &menu);
 

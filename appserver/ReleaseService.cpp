@@ -180,15 +180,18 @@ Variant release(CallContext &context, const QList<QPair<QString, QString>> &pair
         }
     }
 
+    // A grant serves the first release call after it, whatever that call's flag, so that a
+    // block in between cannot leave it standing for a later release.
+    const auto grant = context.sessions.findGrant(context.database, context.session,
+                                                  ReleaseRecorder::releaseAuthorizationKind,
+                                                  ReleaseRecorder::releaseAuthorizationCode);
+    const bool granted = grant && context.sessions.consumeGrant(context.database, grant->id);
     QString supervisor;
     if (flag == ReleaseRecorder::releaseFlag) {
         const bool needsGrant = std::any_of(menus.cbegin(), menus.cend(),
                                             [](const MonthMenu &menu) { return !menu.cleared(); });
         if (needsGrant) {
-            const auto grant = context.sessions.findGrant(
-                context.database, context.session, ReleaseRecorder::releaseAuthorizationKind,
-                ReleaseRecorder::releaseAuthorizationCode);
-            if (!grant || !context.sessions.consumeGrant(context.database, grant->id))
+            if (!granted)
                 throw MethodRefusal(MethodRefusal::AuthorizationRequired,
                                     QStringLiteral("A liberação de cardápios fora da meta ou "
                                                    "com restrição contratual precisa de "
@@ -232,8 +235,12 @@ Variant getAutorizacao(CallContext &context, const QList<Variant> &args)
                  QStringLiteral("SELECT CDGRUPOPER FROM AUTORIZGRUPO WHERE "
                                 "CDAUTORIZ = ? ORDER BY NRORDEM, CDGRUPOPER"),
                  {args[0].toText().trimmed()}, QStringLiteral("leitura dos grupos da autorização"));
-    while (query.next())
-        packet.appendRow({query.value(0).toString()});
+    while (query.next()) {
+        const QString group = query.value(0).toString();
+        StoredTextFit::appendRow(packet, {group},
+                                 {{QStringLiteral("CDGRUPOPER"), QStringLiteral("AUTORIZGRUPO"),
+                                   args[0].toText().trimmed() + QLatin1Char('/') + group, true}});
+    }
     return Variant::fromPacket(packet);
 }
 
@@ -276,9 +283,16 @@ Variant getPesqServ(CallContext &context, const QList<Variant> &args)
     while (query.next()) {
         const QString branch = query.value(1).toString();
         const QString service = query.value(2).toString();
-        packet.appendRow({QStringLiteral("N"), query.value(0).toString(), branch, service,
-                          branch.leftJustified(4, QLatin1Char(' ')) + service,
-                          query.value(3).toString()});
+        const QString key = branch + QLatin1Char('/') + service;
+        StoredTextFit::appendRow(
+            packet,
+            {QStringLiteral("N"), query.value(0).toString(), branch, service,
+             branch.leftJustified(4, QLatin1Char(' ')) + service, query.value(3).toString()},
+            {{QStringLiteral("NMFILIAL"), QStringLiteral("FILIAL"), branch},
+             {QStringLiteral("CDFILIAL"), QStringLiteral("FILIAL"), branch, true},
+             {QStringLiteral("CDSERVFILI"), QStringLiteral("SERVFILI"), key, true},
+             {QStringLiteral("CDCHAVE"), QStringLiteral("SERVFILI"), key, true},
+             {QStringLiteral("NMSERVICO"), QStringLiteral("SERVFILI"), key}});
     }
     return Variant::fromPacket(packet);
 }

@@ -2,6 +2,7 @@
 
 #include "Log.h"
 #include "SqlSupport.h"
+#include "TextLengthChecks.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -157,9 +158,21 @@ QStringList initialSchema(const SqlDialect &dialect)
     };
 }
 
+// Version 3: the cost check reads a month's items menu by menu, in (branch, service, day) order
+// and with their quantities, from one index alone; the costs of a type likewise.
+QStringList costCheckIndexes(const SqlDialect &)
+{
+    return {
+        QStringLiteral("CREATE INDEX ITEMCARDAPIO_SERVICO ON ITEMCARDAPIO (CDFILIAL, CDSERVFILI,"
+                       " DTCARDAPIO, CDITEM, QTITEM)"),
+        QStringLiteral("CREATE INDEX CUSTOITEM_TIPO ON CUSTOITEM (NRTIPOCUSTO, CDITEM, VRCUSTO)"),
+    };
+}
+
 const std::vector<Migration> &migrations()
 {
-    static const std::vector<Migration> list = {initialSchema};
+    static const std::vector<Migration> list = {initialSchema, TextLengthChecks::migration,
+                                                costCheckIndexes};
     return list;
 }
 
@@ -172,19 +185,30 @@ int latestVersion()
     return int(migrations().size());
 }
 
+void lockSchema(const QSqlDatabase &database, const SqlDialect &dialect)
+{
+    // SQLite's write transaction is the lock already.
+    if (dialect.isSqlite())
+        return;
+    runStatement(database, QStringLiteral("SELECT pg_advisory_xact_lock(31400)"),
+                 QStringLiteral("bloqueio do esquema"));
+}
+
 int migrate(const QSqlDatabase &database)
 {
     const SqlDialect dialect = SqlDialect::forDatabase(database);
+    // The lock comes before anything is created: instances that start together on a fresh
+    // database would otherwise race to create the version table.
+    WriteTransaction transaction(database, dialect);
+    if (!dialect.isSqlite())
+        runStatement(database, QStringLiteral("SET LOCAL client_min_messages = warning"),
+                     QStringLiteral("nível das mensagens"));
+    lockSchema(database, dialect);
     runStatement(database,
                  QStringLiteral("CREATE TABLE IF NOT EXISTS SCHEMAVERSAO ("
                                 " NRVERSAO integer NOT NULL PRIMARY KEY,"
                                 " DTAPLICACAO timestamp NOT NULL)"),
                  QStringLiteral("tabela de versões do esquema"));
-
-    WriteTransaction transaction(database, dialect);
-    if (!dialect.isSqlite())
-        runStatement(database, QStringLiteral("SELECT pg_advisory_xact_lock(31400)"),
-                     QStringLiteral("bloqueio de migração"));
     int found = 0;
     {
         QSqlQuery query = runQuery(database,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SqlDialect.h"
+
 #include <QSqlDatabase>
 
 // Creates and upgrades the server's schema. Migrations run in order, each once, recorded in
@@ -7,6 +9,9 @@
 namespace SchemaMigrations {
 
 int latestVersion();
+// Inside the caller's write transaction: waits for any other instance's schema or demo work, and
+// holds it off until the transaction ends.
+void lockSchema(const QSqlDatabase &database, const SqlDialect &dialect);
 // The version found before migrating; raises DatabaseError, leaving a failed migration undone.
 int migrate(const QSqlDatabase &database);
 

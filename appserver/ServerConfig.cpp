@@ -98,7 +98,9 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "server/session_ttl, server/keep_alive_timeout, server/max_body_bytes,\n"
             "database/driver, database/path, database/host, database/port, database/name,\n"
             "database/user, log/level, security/pbkdf2_iterations, demo/password.\n"
-            "Command-line options override the file.\n");
+            "Command-line options override the file.\n"
+            "\nAdministration: appserver operator|group|branch-right|branch ... with the database\n"
+            "options (appserver operator --help lists them).\n");
         return result;
     }
     if (!parser.positionalArguments().isEmpty())

@@ -122,3 +122,22 @@ function(add_project_test name)
          "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES TIMEOUT ${ARG_TIMEOUT}\n    ENVIRONMENT \"${env}\" LABELS \"${ARG_LABELS}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
+
+# add_header_check(<name> HEADERS <header> ... [LIBS ...]): compiles each header alone in a
+# translation unit of its own, so a header that leans on what its includers bring in breaks the
+# build. The headers are named as their includers name them.
+function(add_header_check name)
+    cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+    project_reject_unparsed(add_header_check ${ARG_UNPARSED_ARGUMENTS})
+    set(sources)
+    foreach(header IN LISTS ARG_HEADERS)
+        string(MAKE_C_IDENTIFIER "${header}" id)
+        set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}/${id}.cpp)
+        file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
+        list(APPEND sources ${source})
+    endforeach()
+    add_library(${name} OBJECT ${sources})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    project_warnings(${name})
+endfunction()

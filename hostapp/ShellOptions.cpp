@@ -18,6 +18,11 @@ constexpr ValueOption valueOptions[] = {
     {"server-port", "PORT", "Porta do servidor de aplicação (1 a 65535)."},
     {"db-driver", "DRIVER", "Driver do banco local (QSQLITE ou QPSQL)."},
     {"db-path", "FILE", "Arquivo do banco local (SQLite)."},
+    {"db-host", "HOST", "Servidor do banco (PostgreSQL)."},
+    {"db-port", "PORT", "Porta do banco (PostgreSQL; 1 a 65535)."},
+    {"db-name", "NAME", "Nome do banco (PostgreSQL)."},
+    {"db-user", "USER",
+     "Usuário do banco (PostgreSQL); a senha vem de PGPASSWORD ou do arquivo .pgpass."},
     {"branch", "CODE", "Código da filial de login."},
     {"branch-name", "NAME", "Nome da filial de login."},
     {"branch-mode", "MODE", "Modo da filial: central ou branch."},
@@ -75,18 +80,28 @@ ShellOptionsResult parseShellOptions(const QStringList &arguments)
     ShellOptions &options = result.options;
     options.configFile = parser.value(QStringLiteral("config"));
     options.serverHost = valueOf(parser, "server-host");
-    if (const auto port = valueOf(parser, "server-port")) {
+    const auto portOf = [&](const char *name, std::optional<int> &port) {
+        const auto text = valueOf(parser, name);
+        if (!text)
+            return true;
         bool ok = false;
-        const int value = port->toInt(&ok);
+        const int value = text->toInt(&ok);
         if (!ok || value < 1 || value > 65535) {
             result.status = ShellOptionsResult::Error;
-            result.message = QStringLiteral("Porta inválida em --server-port: \"%1\"").arg(*port);
-            return result;
+            result.message =
+                QStringLiteral("Porta inválida em --%1: \"%2\"").arg(QLatin1String(name), *text);
+            return false;
         }
-        options.serverPort = value;
-    }
+        port = value;
+        return true;
+    };
+    if (!portOf("server-port", options.serverPort) || !portOf("db-port", options.dbPort))
+        return result;
     options.dbDriver = valueOf(parser, "db-driver");
     options.dbPath = valueOf(parser, "db-path");
+    options.dbHost = valueOf(parser, "db-host");
+    options.dbName = valueOf(parser, "db-name");
+    options.dbUser = valueOf(parser, "db-user");
     options.branchCode = valueOf(parser, "branch");
     options.branchName = valueOf(parser, "branch-name");
     options.branchMode = valueOf(parser, "branch-mode");

@@ -14,6 +14,11 @@ struct ShellOptions
     std::optional<int> serverPort;
     std::optional<QString> dbDriver;
     std::optional<QString> dbPath;
+    // The local tables are the application server's database: the same options as the server's.
+    std::optional<QString> dbHost;
+    std::optional<int> dbPort;
+    std::optional<QString> dbName;
+    std::optional<QString> dbUser;
     std::optional<QString> branchCode;
     std::optional<QString> branchName;
     std::optional<QString> branchMode;

@@ -40,6 +40,14 @@ bool loadShellSettings(HostSettings &settings, const ShellOptions &options, QStr
                           .arg(*options.dbDriver));
     if (options.dbPath)
         settings.setDatabasePath(*options.dbPath);
+    if (options.dbHost)
+        settings.setDatabaseHost(*options.dbHost);
+    if (options.dbPort && !settings.setDatabasePort(*options.dbPort))
+        return refuse(QStringLiteral("Porta inválida em --db-port: %1").arg(*options.dbPort));
+    if (options.dbName)
+        settings.setDatabaseName(*options.dbName);
+    if (options.dbUser)
+        settings.setDatabaseUser(*options.dbUser);
     if (options.branchCode)
         settings.setBranchCode(*options.branchCode);
     if (options.branchName)

@@ -4,8 +4,6 @@
 
 #include "Variant.h"
 
-// The base form's header reads its data source through a QPointer and needs the full class.
-#include "data/TDataSource.h"
 #include "forms/TfrmDadosGerRel.h"
 
 #include <QString>

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 namespace {
 
 const QStringList reportFields = {QStringLiteral("IDRELATORIO"),   QStringLiteral("IDASTERISCO"),
@@ -301,4 +303,118 @@ TEST_F(CostCheckSelectionTest, refusesBadValuesWithAClearMessage)
         EXPECT_TRUE(raw[2].isNull());
     }
     EXPECT_EQ(database().releaseState(), before);
+}
+
+class CostBoundaryTest : public ServerTest
+{
+};
+
+TEST_F(CostBoundaryTest, aCostAtItsTargetOrCeilingIsWithinIt)
+{
+    // One menu whose every day holds one item: its raw cost is that item's cost exactly, and the
+    // oracle's rounded cost C is what the target and the ceiling are set around.
+    const QString branch = QStringLiteral("0001");
+    const QString service = QStringLiteral("00001");
+    const QString first = thisMonth().toString(Qt::ISODate);
+    const QString last = lastDay(thisMonth()).toString(Qt::ISODate);
+    database().exec(QStringLiteral("INSERT INTO ITEMCARD (CDITEM, NMITEM) VALUES ('ITX', 'X')"));
+    database().exec(QStringLiteral("INSERT INTO CUSTOITEM (CDITEM, NRTIPOCUSTO, VRCUSTO) VALUES "
+                                   "('ITX', 1, 3.504)"));
+    database().exec(QStringLiteral("DELETE FROM ITEMCARDAPIO WHERE CDFILIAL = ? AND CDSERVFILI = ? "
+                                   "AND DTCARDAPIO >= ? AND DTCARDAPIO <= ?"),
+                    {branch, service, first, last});
+    database().exec(QStringLiteral("INSERT INTO ITEMCARDAPIO (CDFILIAL, DTCARDAPIO, CDSERVFILI, "
+                                   "CDITEM, QTITEM) SELECT CDFILIAL, DTCARDAPIO, CDSERVFILI, "
+                                   "'ITX', 1 FROM CARDAPIO WHERE CDFILIAL = ? AND CDSERVFILI = ? "
+                                   "AND DTCARDAPIO >= ? AND DTCARDAPIO <= ?"),
+                    {branch, service, first, last});
+    database().exec(QStringLiteral("DELETE FROM RESTRCONTRATO WHERE CDFILIAL = ? AND CDSERVFILI = "
+                                   "?"),
+                    {branch, service});
+
+    const auto oracleCost = [&]() -> double {
+        for (const ExpectedMenu &menu :
+             expectedMenus(database(), QStringLiteral("0100"), 1, thisMonth())) {
+            if (menu.branch == branch && menu.service == service)
+                return menu.cost;
+        }
+        ADD_FAILURE() << "the oracle does not know the menu";
+        return 0;
+    };
+    const double c = oracleCost();
+    ASSERT_DOUBLE_EQ(c, 3.50);
+
+    struct Case
+    {
+        const char *name;
+        double itemCost;
+        double target;
+        std::optional<double> ceiling;
+        bool outside;
+        bool restricted;
+    };
+    const double generous = c + 100;
+    const Case cases[] = {
+        {"target a cent below", 3.504, c - 0.01, {}, true, false},
+        {"target at the cost", 3.504, c, {}, false, false},
+        {"target a cent above", 3.504, c + 0.01, {}, false, false},
+        {"ceiling a cent below", 3.504, generous, c - 0.01, false, true},
+        {"ceiling at the cost", 3.504, generous, c, false, false},
+        {"ceiling a cent above", 3.504, generous, c + 0.01, false, false},
+        // Rounded to cents before comparing: C + 0.004 is C, C + 0.006 is a cent more.
+        {"raw cost 0.004 above the target", c + 0.004, c, {}, false, false},
+        {"raw cost 0.006 above the target", c + 0.006, c, {}, true, false},
+        {"raw cost 0.004 above the ceiling", c + 0.004, generous, c, false, false},
+        {"raw cost 0.006 above the ceiling", c + 0.006, generous, c, false, true},
+    };
+    const QString token = loginAs(QStringLiteral("ADMIN"));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        database().exec(QStringLiteral("UPDATE CUSTOITEM SET VRCUSTO = ? WHERE CDITEM = 'ITX'"),
+                        {k.itemCost});
+        database().exec(QStringLiteral("UPDATE METACUSTO SET VRMETA = ? WHERE CDFILIAL = ? AND "
+                                       "CDSERVFILI = ? AND NRTIPOCUSTO = 1"),
+                        {k.target, branch, service});
+        database().exec(QStringLiteral("DELETE FROM RESTRCONTRATO WHERE CDFILIAL = ? AND "
+                                       "CDSERVFILI = ?"),
+                        {branch, service});
+        if (k.ceiling)
+            database().exec(QStringLiteral("INSERT INTO RESTRCONTRATO (CDFILIAL, CDSERVFILI, "
+                                           "VRTETOCUSTO) VALUES (?, ?, ?)"),
+                            {branch, service, *k.ceiling});
+        const Variant result = payload(
+            client().release(token, QStringLiteral("Verif_RestricaoCusto"),
+                             {text("T"), text("T"), date(thisMonth()), date(lastDay(thisMonth())),
+                              text("S"), text("ADMIN"), integer(1), text("0100")}));
+        const QList<Variant> parts = result.toArray();
+        ASSERT_EQ(parts.size(), 2);
+        const auto rowOf = [&](const DataPacket &packet) {
+            for (int row = 0; row < packet.rowCount(); ++row) {
+                if (cellText(packet, row, QStringLiteral("CDFILIAL")) == branch
+                    && cellText(packet, row, QStringLiteral("CDSERVFILI")) == service)
+                    return row;
+            }
+            return -1;
+        };
+        const DataPacket notReleased = parts[0].toPacket();
+        const DataPacket cleared = parts[1].toPacket();
+        const int row = rowOf(notReleased);
+        EXPECT_EQ(row >= 0, k.outside || k.restricted);
+        EXPECT_EQ(rowOf(cleared) >= 0, !k.outside && !k.restricted);
+        if (row >= 0) {
+            EXPECT_EQ(cellText(notReleased, row, QStringLiteral("IDASTERISCO")),
+                      k.outside ? QStringLiteral("*") : QString());
+            EXPECT_EQ(cellText(notReleased, row, QStringLiteral("IDRESTRICAO")),
+                      k.restricted ? QStringLiteral("S") : QStringLiteral("N"));
+        }
+        // The oracle agrees, so that the table stays a check on both.
+        const std::vector<ExpectedMenu> expected =
+            expectedMenus(database(), QStringLiteral("0100"), 1, thisMonth());
+        for (const ExpectedMenu &menu : expected) {
+            if (menu.branch == branch && menu.service == service) {
+                EXPECT_EQ(menu.outside, k.outside);
+                EXPECT_EQ(menu.restricted, k.restricted);
+            }
+        }
+    }
 }

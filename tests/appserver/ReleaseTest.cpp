@@ -1,9 +1,12 @@
 // Releases and blocks: what is recorded, when an authorization or a right is needed, and that
 // a release is all or nothing and never recorded twice.
 
+#include "MenuCostOracle.h"
 #include "ServerTestFixture.h"
 
 #include "OleDate.h"
+
+#include <QMap>
 
 #include <thread>
 #include <vector>
@@ -144,6 +147,54 @@ TEST_F(ReleaseTest, releasesTheClearedServicesOnceAndSetsTheCostReference)
     EXPECT_EQ(report.rowCount(), checked.cleared.rowCount() + checked.notReleased.rowCount());
 }
 
+TEST_F(ReleaseTest, aReleasedMenuWhoseCostFellIsReleasedAgainAtItsNewCostOnly)
+{
+    const QString token = loginAs(QStringLiteral("ADMIN"));
+    const Check checked = check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
+    ASSERT_GT(checked.cleared.rowCount(), 1);
+    ASSERT_EQ(resultCode(release(token, checked.cleared, QStringLiteral("ADMIN"))), 0);
+    const int logged = auditRows();
+
+    // Cheaper items of one menu: that menu (and any sharing them) stays cleared, at a new cost.
+    database().exec(QStringLiteral("UPDATE CUSTOITEM SET VRCUSTO = VRCUSTO / 2 WHERE CDITEM IN "
+                                   "(SELECT CDITEM FROM ITEMCARDAPIO WHERE CDFILIAL = ? AND "
+                                   "CDSERVFILI = ?)"),
+                    {cellText(checked.cleared, 0, QStringLiteral("CDFILIAL")),
+                     cellText(checked.cleared, 0, QStringLiteral("CDSERVFILI"))});
+    QMap<QString, double> costs;
+    for (const ExpectedMenu &menu :
+         expectedMenus(database(), QStringLiteral("0100"), 1, thisMonth()))
+        costs.insert(menu.branch + QLatin1Char('/') + menu.service, menu.cost);
+    int changed = 0;
+    for (int row = 0; row < checked.cleared.rowCount(); ++row) {
+        const QString key = cellText(checked.cleared, row, QStringLiteral("CDFILIAL"))
+            + QLatin1Char('/') + cellText(checked.cleared, row, QStringLiteral("CDSERVFILI"));
+        ASSERT_TRUE(costs.contains(key)) << key.toStdString();
+        changed +=
+            costs.value(key) != cellNumber(checked.cleared, row, QStringLiteral("VRCUSTOLIB")) ? 1
+                                                                                               : 0;
+    }
+    ASSERT_GT(changed, 0);
+    ASSERT_LT(changed, checked.cleared.rowCount()) << "the fixture should keep some costs";
+
+    const HttpAnswer again = release(token, checked.cleared, QStringLiteral("ADMIN"));
+    ASSERT_EQ(resultCode(again), 0) << resultMessage(again).toStdString();
+    EXPECT_EQ(payload(again).toInt(), changed);
+    EXPECT_EQ(auditRows(), logged + changed);
+    for (const QVariantList &row : database().rows(
+             QStringLiteral("SELECT CDFILIAL, CDSERVFILI, VRCUSTOLIB, IDCARDLIBAGRE FROM "
+                            "LIBCARDMES WHERE DTMES = ?"),
+             {thisMonth().toString(Qt::ISODate)})) {
+        const QString key = row[0].toString() + QLatin1Char('/') + row[1].toString();
+        EXPECT_EQ(row[3].toString(), QStringLiteral("S")) << key.toStdString();
+        EXPECT_DOUBLE_EQ(row[2].toDouble(), costs.value(key)) << key.toStdString();
+    }
+    const HttpAnswer third = release(token, checked.cleared, QStringLiteral("ADMIN"));
+    ASSERT_EQ(resultCode(third), 0);
+    EXPECT_EQ(payload(third).toInt(), 0);
+    EXPECT_EQ(auditRows(), logged + changed);
+}
+
 TEST_F(ReleaseTest, menusOutsideTheTargetNeedAGrantOfThisSession)
 {
     const QString token = loginAs(QStringLiteral("ADMIN"));
@@ -182,6 +233,35 @@ TEST_F(ReleaseTest, menusOutsideTheTargetNeedAGrantOfThisSession)
               QStringLiteral("S"));
     // The grant served once.
     EXPECT_EQ(resultCode(release(token, checked.notReleased, QStringLiteral("ADMIN"))), 3);
+}
+
+TEST_F(ReleaseTest, aGrantIsUsedUpByTheNextReleaseCallWhateverItsFlag)
+{
+    const QString token = loginAs(QStringLiteral("ADMIN"));
+    const Check checked = check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
+    ASSERT_GT(checked.notReleased.rowCount(), 0);
+    const auto all = [&](const QString &flag) {
+        return client().release(token, QStringLiteral("Exec_LiberacaoTodos"),
+                                {packet(checked.cleared), packet(checked.notReleased),
+                                 date(thisMonth()), text("ADMIN"), text(flag)});
+    };
+    ASSERT_EQ(client().authorize(token, QStringLiteral("SUP"), server().demoPassword()).status,
+              200);
+    const HttpAnswer blocked = all(QStringLiteral("N"));
+    ASSERT_EQ(resultCode(blocked), 0) << resultMessage(blocked).toStdString();
+    EXPECT_EQ(database().scalar(QStringLiteral("SELECT IDUSADO FROM SESSAOAUTORIZ")).toString(),
+              QStringLiteral("S"));
+
+    check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
+    const QString before = database().releaseState();
+    const HttpAnswer refused = all(QStringLiteral("S"));
+    EXPECT_EQ(resultCode(refused), 3) << resultMessage(refused).toStdString();
+    EXPECT_EQ(database().releaseState(), before);
+
+    // A new grant lets the same call through.
+    ASSERT_EQ(client().authorize(token, QStringLiteral("SUP"), server().demoPassword()).status,
+              200);
+    EXPECT_EQ(resultCode(all(QStringLiteral("S"))), 0);
 }
 
 TEST_F(ReleaseTest, recomputesTheMenusInsteadOfTrustingThePacket)
@@ -295,21 +375,30 @@ TEST_F(ReleaseTest, aBlockIsRecordedByTheCheckOnce)
 
 TEST_F(ReleaseTest, aBlockNeedsTheFirstGroupOfTheCode)
 {
+    // The demo's "LRCD" groups are 01 (ADMIN) then 03 (SUP); swapped, their order and not their
+    // codes decides which one is first.
+    enum class Groups { Demo, Swapped, None };
     struct Case
     {
         QString operatorCode;
-        bool groupsConfigured;
+        Groups groups;
         int code;
     };
     const Case cases[] = {
-        {QStringLiteral("PLAN"), true, 2},
-        {QStringLiteral("SUP"), true, 2}, // in the second group only
-        {QStringLiteral("ADMIN"), true, 0},
-        {QStringLiteral("PLAN"), false, 0}, // no groups: anyone
+        {QStringLiteral("PLAN"), Groups::Demo, 2},
+        {QStringLiteral("SUP"), Groups::Demo, 2}, // in the second group only
+        {QStringLiteral("ADMIN"), Groups::Demo, 0},
+        {QStringLiteral("ADMIN"), Groups::Swapped, 2},
+        {QStringLiteral("SUP"), Groups::Swapped, 0},
+        {QStringLiteral("PLAN"), Groups::None, 0}, // no groups: anyone
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.operatorCode.toStdString() + (c.groupsConfigured ? " with groups" : ""));
-        if (!c.groupsConfigured)
+        SCOPED_TRACE(c.operatorCode.toStdString() + " with groups "
+                     + std::to_string(int(c.groups)));
+        if (c.groups == Groups::Swapped)
+            database().exec(QStringLiteral("UPDATE AUTORIZGRUPO SET NRORDEM = CASE CDGRUPOPER "
+                                           "WHEN '01' THEN 2 ELSE 1 END WHERE CDAUTORIZ = 'LRCD'"));
+        if (c.groups == Groups::None)
             database().exec(QStringLiteral("DELETE FROM AUTORIZGRUPO WHERE CDAUTORIZ = 'LRCD'"));
         database().exec(QStringLiteral("DELETE FROM LIBCARDMES"));
         const QString token = loginAs(c.operatorCode);
@@ -475,9 +564,11 @@ TEST_F(ReleaseTest, restartsOnTheSameDatabaseKeepingItsData)
     const Check checked = check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
     ASSERT_EQ(resultCode(release(token, checked.cleared, QStringLiteral("ADMIN"))), 0);
     const QString before = database().releaseState();
+    const int versions = database().count(QStringLiteral("SCHEMAVERSAO"));
+    ASSERT_GE(versions, 1);
     ASSERT_EQ(server().stop(), 0);
     ASSERT_TRUE(server().restart()) << server().errorString().toStdString();
-    EXPECT_EQ(database().count(QStringLiteral("SCHEMAVERSAO")), 1);
+    EXPECT_EQ(database().count(QStringLiteral("SCHEMAVERSAO")), versions);
     EXPECT_EQ(database().releaseState(), before);
     // Sessions live in the database: the old token still works.
     ServerClient fresh(server());

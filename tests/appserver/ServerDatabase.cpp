@@ -86,6 +86,28 @@ void ServerDatabase::exec(const QString &sql, const QVariantList &params)
         ADD_FAILURE() << sql.toStdString() << ": " << query.lastError().text().toStdString();
 }
 
+bool ServerDatabase::tryExec(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query(QSqlDatabase::database(m_name));
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant &param : params)
+        query.addBindValue(param);
+    return query.exec();
+}
+
+void ServerDatabase::allowLongTexts(const QString &table, const QString &column)
+{
+    const QString check = table + QLatin1Char('_') + column + QStringLiteral("_TAMANHO");
+    if (!m_postgres) {
+        exec(QStringLiteral("DROP TRIGGER %1_INS").arg(check));
+        exec(QStringLiteral("DROP TRIGGER %1_UPD").arg(check));
+        return;
+    }
+    exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(table, check));
+    exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE varchar(200)").arg(table, column));
+}
+
 void ServerDatabase::failReleaseWritesFor(const QString &branch)
 {
     // Trigger bodies cannot take parameters; the branch is the test's own constant.

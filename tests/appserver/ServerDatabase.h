@@ -25,6 +25,11 @@ public:
     }
     // Without params the statement is run as it is (DDL cannot be prepared on PostgreSQL).
     void exec(const QString &sql, const QVariantList &params = {});
+    // False when the database refuses the statement (no test failure).
+    bool tryExec(const QString &sql, const QVariantList &params);
+    // Lifts the schema's length check of a text column, as a database written by another tool
+    // that widened it would be.
+    void allowLongTexts(const QString &table, const QString &column);
     QList<QVariantList> rows(const QString &sql, const QVariantList &params = {});
 
     // A snapshot of the tables that releases and blocks write, to prove that nothing changed.

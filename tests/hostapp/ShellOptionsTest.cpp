@@ -22,7 +22,8 @@ TEST(ShellOptions, EachTextOptionLandsInItsOwnField)
         {"--db-path", &ShellOptions::dbPath},         {"--branch", &ShellOptions::branchCode},
         {"--branch-name", &ShellOptions::branchName}, {"--operator", &ShellOptions::operatorCode},
         {"--locale", &ShellOptions::locale},          {"--modules-dir", &ShellOptions::modulesDir},
-        {"--reports-dir", &ShellOptions::reportsDir},
+        {"--reports-dir", &ShellOptions::reportsDir}, {"--db-host", &ShellOptions::dbHost},
+        {"--db-name", &ShellOptions::dbName},         {"--db-user", &ShellOptions::dbUser},
     };
     for (const TextOptionCase &current : cases) {
         SCOPED_TRACE(current.option);
@@ -59,13 +60,14 @@ TEST(ShellOptions, RunOptionsAndAcceptedValues)
         {QStringLiteral("--config"), QStringLiteral("/tmp/a.ini"), QStringLiteral("--server-port"),
          QStringLiteral("65535"), QStringLiteral("--branch-mode"), QStringLiteral("branch"),
          QStringLiteral("--open"), QStringLiteral("PKG_CDP31400"), QStringLiteral("--screenshot"),
-         QStringLiteral("out.png")}));
+         QStringLiteral("out.png"), QStringLiteral("--db-port"), QStringLiteral("5433")}));
     ASSERT_EQ(result.status, ShellOptionsResult::Ok) << result.message.toStdString();
     EXPECT_EQ(result.options.configFile, QStringLiteral("/tmp/a.ini"));
     EXPECT_EQ(result.options.serverPort, 65535);
     EXPECT_EQ(result.options.branchMode, QStringLiteral("branch"));
     EXPECT_EQ(result.options.openModule, QStringLiteral("PKG_CDP31400"));
     EXPECT_EQ(result.options.screenshotFile, QStringLiteral("out.png"));
+    EXPECT_EQ(result.options.dbPort, 5433);
 }
 
 TEST(ShellOptions, BadArgumentsAreRefusedWithAReason)
@@ -79,6 +81,8 @@ TEST(ShellOptions, BadArgumentsAreRefusedWithAReason)
         {{QStringLiteral("--server-port"), QStringLiteral("65536")}, "--server-port"},
         {{QStringLiteral("--server-port"), QStringLiteral("oito")}, "--server-port"},
         {{QStringLiteral("--branch-mode"), QStringLiteral("matriz")}, "--branch-mode"},
+        {{QStringLiteral("--db-port"), QStringLiteral("0")}, "--db-port"},
+        {{QStringLiteral("--db-port"), QStringLiteral("cinco")}, "--db-port"},
         {{QStringLiteral("--no-such-option")}, "no-such-option"},
         {{QStringLiteral("--open")}, "open"},
         {{QStringLiteral("solto")}, "solto"},
@@ -99,7 +103,8 @@ TEST(ShellOptions, HelpListsEveryOption)
     for (const char *option :
          {"--config", "--server-host", "--server-port", "--db-driver", "--db-path", "--branch",
           "--branch-name", "--branch-mode", "--operator", "--locale", "--modules-dir",
-          "--reports-dir", "--open", "--screenshot"}) {
+          "--reports-dir", "--open", "--screenshot", "--db-host", "--db-port", "--db-name",
+          "--db-user"}) {
         // "--branch <" is not found inside "--branch-name <".
         EXPECT_TRUE(result.message.contains(QLatin1String(option) + QStringLiteral(" <")))
             << option;

@@ -60,6 +60,28 @@ TEST_F(ShellSettingsTest, CommandLineOverridesTheFileKeyByKey)
     EXPECT_EQ(settings.modulesDir(), QStringLiteral("/opt/modulos"));
 }
 
+TEST_F(ShellSettingsTest, DatabaseOptionsAreTheServers)
+{
+    const QString ini = writeIni("[database]\ndriver=QSQLITE\nhost=file-host\nport=5000\n"
+                                 "name=file-db\nuser=file-user\n");
+    HostSettings &settings = HostSettings::instance();
+    QString error;
+    ASSERT_TRUE(loadShellSettings(
+        settings,
+        optionsFor({QStringLiteral("--config"), ini, QStringLiteral("--db-driver"),
+                    QStringLiteral("QPSQL"), QStringLiteral("--db-host"),
+                    QStringLiteral("db.local"), QStringLiteral("--db-port"), QStringLiteral("5433"),
+                    QStringLiteral("--db-name"), QStringLiteral("cdp"), QStringLiteral("--db-user"),
+                    QStringLiteral("cdp")}),
+        &error))
+        << error.toStdString();
+    EXPECT_EQ(settings.databaseDriver(), QStringLiteral("QPSQL"));
+    EXPECT_EQ(settings.databaseHost(), QStringLiteral("db.local"));
+    EXPECT_EQ(settings.databasePort(), 5433);
+    EXPECT_EQ(settings.databaseName(), QStringLiteral("cdp"));
+    EXPECT_EQ(settings.databaseUser(), QStringLiteral("cdp"));
+}
+
 TEST_F(ShellSettingsTest, RefusedValuesFailWithAReason)
 {
     const struct

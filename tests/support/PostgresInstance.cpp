@@ -270,10 +270,20 @@ bool PostgresInstance::initializeCluster()
     return true;
 }
 
-bool PostgresInstance::startServer()
+void PostgresInstance::stop()
 {
     stopServer();
-    m_port = freeLoopbackPort();
+}
+
+bool PostgresInstance::start()
+{
+    return startServer(m_port) && waitUntilReady();
+}
+
+bool PostgresInstance::startServer(int port)
+{
+    stopServer();
+    m_port = port > 0 ? port : freeLoopbackPort();
     if (m_port <= 0) {
         m_error = QStringLiteral("no free loopback port for PostgreSQL");
         return false;

@@ -40,6 +40,11 @@ public:
     // A new empty database owned by user(); empty (see errorString()) on failure.
     QString createDatabase();
     bool dropDatabase(const QString &name);
+    // Stops the server, as a crash or an administrator would, and starts it again on the same
+    // cluster and port: for tests of what clients do while it is away.
+    void stop();
+    bool start();
+
     // Writes every dirty page, so that the cluster's files hold all that was committed.
     bool checkpoint();
     // Every file of the cluster and of the server's log.
@@ -53,7 +58,7 @@ public:
 private:
     bool prepareDirectories();
     bool initializeCluster();
-    bool startServer();
+    bool startServer(int port = 0);
     bool waitUntilReady();
     bool createRole();
     // Runs a tool of the cluster as its OS user; the exit code (-1 when it did not finish).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/TDataSource.h"
 #include "forms/HostForm.h"
 #include "host_export.h"
 #include "messages/TMessages.h"
@@ -20,7 +21,6 @@
 #include <memory>
 
 class ReportEngine;
-class TDataSource;
 class TNetConnection;
 
 namespace Ui {

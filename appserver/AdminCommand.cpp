@@ -1,0 +1,231 @@
+#include "AdminCommand.h"
+
+#include "Administration.h"
+#include "DatabaseConnections.h"
+#include "PasswordInput.h"
+#include "SchemaMigrations.h"
+#include "ServerConfig.h"
+#include "SqlSupport.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QStringList commandWords = {QStringLiteral("operator"), QStringLiteral("group"),
+                                  QStringLiteral("branch-right"), QStringLiteral("branch")};
+
+const char usage[] =
+    "Administration commands (with the database options of the server: --db PATH, or\n"
+    "--db-driver QPSQL --db-host HOST --db-port N --db-name NAME --db-user USER; --config FILE):\n"
+    "  appserver operator add CODE [--name NAME] [--password-file FILE]\n"
+    "  appserver operator passwd CODE [--password-file FILE]\n"
+    "  appserver operator disable CODE\n"
+    "  appserver operator enable CODE\n"
+    "  appserver group add CODE --name NAME\n"
+    "  appserver group member GROUP OPERATOR\n"
+    "  appserver group guard CODE GROUP   (LRCD: the first group may block; LCMR)\n"
+    "  appserver group authorize GROUP    (its members may grant releases outside the target)\n"
+    "  appserver branch-right add OPERATOR BRANCH\n"
+    "  appserver branch import FILE     (lines CDFILIAL;NMFILIAL;IDFILCENTPME;CDFILCENTPME)\n"
+    "Passwords are asked on the terminal (twice, not shown) or read from the first line of\n"
+    "--password-file FILE (\"-\": standard input); never from the command line.\n";
+
+// Server options that are flags; every other server option takes a value.
+const QStringList flagOptions = {QStringLiteral("--help"), QStringLiteral("-h"),
+                                 QStringLiteral("--init-demo"), QStringLiteral("--serve")};
+const QStringList commandOptions = {QStringLiteral("--name"), QStringLiteral("--password-file")};
+
+struct Parsed
+{
+    QStringList words; // the command and its operands
+    QMap<QString, QString> options; // --name, --password-file
+    QStringList serverArguments; // for parseServerConfig, with the program first
+    QString error;
+};
+
+Parsed split(const QStringList &arguments)
+{
+    Parsed parsed;
+    parsed.serverArguments << arguments.value(0);
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString argument = arguments[i];
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            parsed.words << argument;
+            continue;
+        }
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString name = equals > 0 ? argument.left(equals) : argument;
+        if (commandOptions.contains(name)) {
+            if (equals > 0) {
+                parsed.options.insert(name, argument.mid(equals + 1));
+            } else if (i + 1 < arguments.size()) {
+                parsed.options.insert(name, arguments[++i]);
+            } else {
+                parsed.error = QStringLiteral("Missing value for %1").arg(name);
+                return parsed;
+            }
+            continue;
+        }
+        if (name == QLatin1String("--password"))
+            parsed.error = QStringLiteral("Passwords are never taken from the command line: use "
+                                          "the terminal or --password-file FILE");
+        parsed.serverArguments << argument;
+        if (equals < 0 && !flagOptions.contains(name) && i + 1 < arguments.size())
+            parsed.serverArguments << arguments[++i];
+    }
+    return parsed;
+}
+
+QString password(const Parsed &parsed, const QString &operatorCode)
+{
+    if (parsed.options.contains(QStringLiteral("--password-file")))
+        return PasswordInput::fromFile(parsed.options.value(QStringLiteral("--password-file")));
+    return PasswordInput::fromTerminal(
+        QStringLiteral("Senha de %1: ").arg(operatorCode.trimmed().toUpper()));
+}
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Administration::Refusal(
+            QStringLiteral("Arquivo ilegível: %1 (%2).").arg(path, file.errorString()));
+    return QString::fromUtf8(file.readAll());
+}
+
+int usageError(const QString &message)
+{
+    std::fprintf(stderr, "appserver: %s\n\n%s", message.toLocal8Bit().constData(), usage);
+    return 2;
+}
+
+} // namespace
+
+namespace AdminCommand {
+
+bool isCommand(const QStringList &arguments)
+{
+    return arguments.size() > 1 && commandWords.contains(arguments[1]);
+}
+
+int run(const QStringList &arguments, const QProcessEnvironment &environment)
+{
+    const Parsed parsed = split(arguments);
+    if (!parsed.error.isEmpty())
+        return usageError(parsed.error);
+    const ConfigParseResult config = parseServerConfig(parsed.serverArguments, environment);
+    if (config.outcome == ConfigParseResult::Outcome::ShowHelp) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (config.outcome == ConfigParseResult::Outcome::Error)
+        return usageError(config.text);
+    Log::setLevel(LogLevel::Warning);
+
+    const QStringList &w = parsed.words;
+    const int iterations = config.config.passwordIterations;
+    const QString name = parsed.options.value(QStringLiteral("--name"));
+    // Each command: its words, the number of operands, and what it does.
+    struct Command
+    {
+        QStringList words;
+        int operands;
+        std::function<QString(const QSqlDatabase &)> run;
+    };
+    const QList<Command> commands = {
+        {{QStringLiteral("operator"), QStringLiteral("add")},
+         1,
+         [&](const QSqlDatabase &database) {
+             Administration::addOperator(database, w[2], name, password(parsed, w[2]), iterations);
+             return QStringLiteral("operator %1 added").arg(w[2].trimmed().toUpper());
+         }},
+        {{QStringLiteral("operator"), QStringLiteral("passwd")},
+         1,
+         [&](const QSqlDatabase &database) {
+             const QString secret = password(parsed, w[2]);
+             Administration::setPassword(database, w[2], secret, iterations);
+             return QStringLiteral("password of %1 changed").arg(w[2].trimmed().toUpper());
+         }},
+        {{QStringLiteral("operator"), QStringLiteral("disable")},
+         1,
+         [&](const QSqlDatabase &database) {
+             Administration::setActive(database, w[2], false);
+             return QStringLiteral("operator %1 disabled").arg(w[2].trimmed().toUpper());
+         }},
+        {{QStringLiteral("operator"), QStringLiteral("enable")},
+         1,
+         [&](const QSqlDatabase &database) {
+             Administration::setActive(database, w[2], true);
+             return QStringLiteral("operator %1 enabled").arg(w[2].trimmed().toUpper());
+         }},
+        {{QStringLiteral("group"), QStringLiteral("add")},
+         1,
+         [&](const QSqlDatabase &database) {
+             Administration::addGroup(database, w[2], name);
+             return QStringLiteral("group %1 added").arg(w[2].trimmed().toUpper());
+         }},
+        {{QStringLiteral("group"), QStringLiteral("member")},
+         2,
+         [&](const QSqlDatabase &database) {
+             Administration::addMember(database, w[2], w[3]);
+             return QStringLiteral("operator %1 added to group %2")
+                 .arg(w[3].trimmed().toUpper(), w[2].trimmed().toUpper());
+         }},
+        {{QStringLiteral("group"), QStringLiteral("guard")},
+         2,
+         [&](const QSqlDatabase &database) {
+             Administration::addGuard(database, w[2], w[3]);
+             return QStringLiteral("group %1 guards %2")
+                 .arg(w[3].trimmed().toUpper(), w[2].trimmed().toUpper());
+         }},
+        {{QStringLiteral("group"), QStringLiteral("authorize")},
+         1,
+         [&](const QSqlDatabase &database) {
+             Administration::addGrantingGroup(database, w[2]);
+             return QStringLiteral("group %1 may authorize").arg(w[2].trimmed().toUpper());
+         }},
+        {{QStringLiteral("branch-right"), QStringLiteral("add")},
+         2,
+         [&](const QSqlDatabase &database) {
+             Administration::addBranchRight(database, w[2], w[3]);
+             return QStringLiteral("operator %1 may work with branch %2")
+                 .arg(w[2].trimmed().toUpper(), w[3].trimmed().toUpper());
+         }},
+        {{QStringLiteral("branch"), QStringLiteral("import")},
+         1,
+         [&](const QSqlDatabase &database) {
+             const int count = Administration::importBranches(database, readFile(w[2]));
+             return QStringLiteral("%1 branches imported").arg(count);
+         }},
+    };
+    const Command *found = nullptr;
+    for (const Command &command : commands) {
+        if (w.mid(0, 2) == command.words)
+            found = &command;
+    }
+    if (!found)
+        return usageError(QStringLiteral("Unknown command: %1").arg(w.join(QLatin1Char(' '))));
+    if (w.size() != 2 + found->operands)
+        return usageError(QStringLiteral("%1 takes %2 operand(s)")
+                              .arg(found->words.join(QLatin1Char(' ')))
+                              .arg(found->operands));
+    try {
+        DatabaseConnections connections(config.config.database);
+        const QSqlDatabase database = connections.forCurrentThread();
+        SchemaMigrations::migrate(database);
+        const QString done = found->run(database);
+        std::printf("%s\n", done.toLocal8Bit().constData());
+        return 0;
+    } catch (const Administration::Refusal &refusal) {
+        std::fprintf(stderr, "appserver: %s\n", refusal.message().toLocal8Bit().constData());
+    } catch (const DatabaseError &error) {
+        std::fprintf(stderr, "appserver: %s (%s)\n", error.what(),
+                     error.driverText().toLocal8Bit().constData());
+    }
+    return 1;
+}
+
+} // namespace AdminCommand

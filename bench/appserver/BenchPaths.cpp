@@ -1,0 +1,197 @@
+#include "BenchPaths.h"
+
+#include "BenchData.h"
+#include "BenchQueries.h"
+#include "PairedTiming.h"
+
+#include "MonthMenus.h"
+#include "ReleaseRecorder.h"
+#include "SessionStore.h"
+#include "SqlSupport.h"
+
+#include "DataPacket.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+void readAll(const QSqlDatabase &database, const MonthMenus::Statement &statement)
+{
+    if (BenchQueries::rows(database, statement).empty())
+        throw std::runtime_error("empty answer");
+}
+
+MenuScope centralScope(const QString &central, const QString &operatorCode)
+{
+    MenuScope scope;
+    scope.central = central;
+    scope.operatorCode = operatorCode;
+    return scope;
+}
+
+} // namespace
+
+namespace BenchPaths {
+
+void aggregates(const QSqlDatabase &database, const std::vector<int> &branchCounts,
+                const QString &operatorCode, int runs)
+{
+    for (size_t c = 0; c < branchCounts.size(); ++c) {
+        const QString central = BenchData::centralCode(int(c));
+        const MenuScope scope = centralScope(central, operatorCode);
+        const QDate first = BenchData::month;
+        const QDate last = BenchData::lastDay();
+        const auto aggregate = MonthMenus::aggregateStatement(scope, 1, first, last);
+        const auto previous = BenchQueries::previousAggregate(scope, 1, first, last);
+        const auto scan = BenchQueries::plainScan(central, first, last);
+        const auto ours = BenchQueries::rows(database, aggregate);
+        if (!BenchQueries::sameAggregate(ours, BenchQueries::rows(database, previous)))
+            throw std::runtime_error("the check's aggregate differs from today's");
+        const std::string size = std::to_string(branchCounts[c]) + " branches, "
+            + std::to_string(ours.size()) + " menus";
+        printFigures("check aggregate / today's aggregate, " + size,
+                     runPaired(runs,
+                               {[&] { readAll(database, aggregate); },
+                                [&] { readAll(database, previous); },
+                                {},
+                                {}}),
+                     "<= 0.60x");
+        printFigures(
+            "check aggregate / plain scan of the item rows, " + size,
+            runPaired(
+                runs,
+                {[&] { readAll(database, aggregate); }, [&] { readAll(database, scan); }, {}, {}}),
+            "<= 3x");
+    }
+}
+
+void serverPaths(const QSqlDatabase &database, const QString &central, const QString &operatorCode,
+                 const Calls &calls, int runs)
+{
+    const QDate first = BenchData::month;
+    const QDate last = BenchData::lastDay();
+    const auto aggregate =
+        MonthMenus::aggregateStatement(centralScope(central, operatorCode), 1, first, last);
+    auto setAll = [&](const char *flag) {
+        BenchQueries::bareUpdate(database, central, QString::fromLatin1(flag));
+    };
+    printFigures("Verif_RestricaoCusto \"S\" / check aggregate",
+                 runPaired(runs,
+                           {[&] { calls.check(QStringLiteral("S")); },
+                            [&] { readAll(database, aggregate); },
+                            {},
+                            {}}),
+                 "(info)");
+
+    // The block writes every menu in the check's transaction: each run starts released.
+    printFigures("Verif_RestricaoCusto \"N\" (block, all menus) / aggregate + UPDATE",
+                 runPaired(runs,
+                           {[&] { calls.check(QStringLiteral("N")); },
+                            [&] {
+                                readAll(database, aggregate);
+                                setAll("N");
+                            },
+                            [&] { setAll("S"); },
+                            [&] {
+                                setAll("S");
+                            }}),
+                 "(no goal)");
+
+    // The release of every menu of the central from the cleared rows of a check, as the screen
+    // sends them; each run starts blocked.
+    const DataPacket cleared = calls.check(QStringLiteral("S")).toArray().value(1).toPacket();
+    MenuScope releaseScope;
+    releaseScope.operatorCode = operatorCode;
+    releaseScope.allServices = false;
+    const int branchColumn = cleared.fieldIndex(QStringLiteral("CDFILIAL"));
+    const int serviceColumn = cleared.fieldIndex(QStringLiteral("CDSERVFILI"));
+    for (int row = 0; row < cleared.rowCount(); ++row)
+        releaseScope.services << QPair<QString, QString>(
+            cleared.value(row, branchColumn).toString(),
+            cleared.value(row, serviceColumn).toString());
+    const auto scoped = MonthMenus::aggregateStatement(releaseScope, 1, first, last);
+    const auto previousScoped = BenchQueries::previousAggregate(releaseScope, 1, first, last);
+    const auto scopedRows = BenchQueries::rows(database, scoped);
+    if (scopedRows.size() != size_t(cleared.rowCount()))
+        throw std::runtime_error("not every menu of the central is cleared");
+    if (!BenchQueries::sameAggregate(scopedRows, BenchQueries::rows(database, previousScoped)))
+        throw std::runtime_error("the release's aggregate differs from today's");
+    const std::string menus = std::to_string(cleared.rowCount()) + " menus";
+    printFigures("Exec_Liberacao (" + menus + ") / scoped aggregate + UPDATE",
+                 runPaired(runs,
+                           {[&] {
+                                if (calls.release(cleared) != cleared.rowCount())
+                                    throw std::runtime_error("the release changed less");
+                            },
+                            [&] {
+                                readAll(database, scoped);
+                                setAll("S");
+                            },
+                            [&] { setAll("N"); },
+                            [&] {
+                                setAll("N");
+                            }}),
+                 "<= 1.15x");
+    printFigures("release's scoped aggregate / today's (every branch of the month)",
+                 runPaired(runs,
+                           {[&] { readAll(database, scoped); },
+                            [&] { readAll(database, previousScoped); },
+                            {},
+                            {}}),
+                 "(info)");
+}
+
+void releaseParts(const QSqlDatabase &database, const QString &central, const QString &operatorCode,
+                  int runs)
+{
+    const QDate first = BenchData::month;
+    const QDate last = BenchData::lastDay();
+    const SqlDialect dialect = SqlDialect::forDatabase(database);
+    MenuScope scope;
+    scope.operatorCode = operatorCode;
+    scope.allServices = false;
+    for (const QVariantList &row : BenchQueries::rows(
+             database,
+             MonthMenus::aggregateStatement(centralScope(central, operatorCode), 1, first, last)))
+        scope.services << QPair<QString, QString>(row[0].toString(), row[1].toString());
+    const auto scoped = MonthMenus::aggregateStatement(scope, 1, first, last);
+    printFigures(
+        "  MonthMenus::load of the named menus / scoped aggregate",
+        runPaired(runs,
+                  {[&] {
+                       if (MonthMenus::load(database, dialect, scope, 1, first, last).size()
+                           != size_t(scope.services.size()))
+                           throw std::runtime_error("menus missing");
+                   },
+                   [&] { readAll(database, scoped); },
+                   {},
+                   {}}),
+        "(part)");
+
+    BenchQueries::bareUpdate(database, central, QStringLiteral("N"));
+    const std::vector<MonthMenu> menus = MonthMenus::load(database, dialect, scope, 1, first, last);
+    const SessionStore sessions(3600, 100000);
+    CallContext context {database, dialect, Session(), sessions};
+    context.session.operatorCode = operatorCode;
+    auto setAll = [&](const char *flag) {
+        BenchQueries::bareUpdate(database, central, QString::fromLatin1(flag));
+    };
+    printFigures("  ReleaseRecorder::record of every menu / bare UPDATE",
+                 runPaired(runs,
+                           {[&] {
+                                WriteTransaction transaction(database, dialect);
+                                // Every menu was loaded blocked: each one changes.
+                                ReleaseRecorder::record(context, menus, first,
+                                                        ReleaseRecorder::releaseFlag, 1, QString(),
+                                                        QStringLiteral("bench"));
+                                transaction.commit();
+                            },
+                            [&] { setAll("S"); }, [&] { setAll("N"); },
+                            [&] {
+                                setAll("N");
+                            }}),
+                 "(part)");
+}
+
+} // namespace BenchPaths

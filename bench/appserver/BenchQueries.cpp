@@ -1,0 +1,103 @@
+#include "BenchQueries.h"
+
+#include "BenchData.h"
+#include "SqlDialect.h"
+#include "SqlSupport.h"
+
+#include <QDateTime>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace BenchQueries {
+
+MonthMenus::Statement previousAggregate(const MenuScope &scope, int costType, QDate firstDay,
+                                        QDate lastDay)
+{
+    const SqlFilter filter = scopeFilter(scope, QStringLiteral("F"), QStringLiteral("M.CDFILIAL"),
+                                         QStringLiteral("M.CDSERVFILI"));
+    MonthMenus::Statement statement;
+    statement.sql =
+        QStringLiteral("SELECT M.CDFILIAL, M.CDSERVFILI,"
+                       " SUM(M.QTITEM * COALESCE(C.VRCUSTO, 0)) AS VRTOTAL,"
+                       " COUNT(DISTINCT M.DTCARDAPIO) AS NRDIAS,"
+                       " SUM(CASE WHEN C.VRCUSTO IS NULL THEN 1 ELSE 0 END) AS NRSEMCUSTO,"
+                       " SUM(CASE WHEN R.CDITEM IS NULL THEN 0 ELSE 1 END) AS NREXCLUIDOS"
+                       " FROM FILIAL F CROSS JOIN ITEMCARDAPIO M"
+                       " LEFT JOIN CUSTOITEM C ON C.CDITEM = M.CDITEM AND C.NRTIPOCUSTO = ?"
+                       " LEFT JOIN RESTRITEM R ON R.CDFILIAL = M.CDFILIAL"
+                       " AND R.CDSERVFILI = M.CDSERVFILI AND R.CDITEM = M.CDITEM"
+                       " WHERE M.CDFILIAL = F.CDFILIAL AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?")
+        + filter.sql + QStringLiteral(" GROUP BY M.CDFILIAL, M.CDSERVFILI");
+    statement.params << costType << SqlDialect::dateParam(firstDay)
+                     << SqlDialect::dateParam(lastDay);
+    statement.params += filter.params;
+    return statement;
+}
+
+MonthMenus::Statement plainScan(const QString &central, QDate firstDay, QDate lastDay)
+{
+    MonthMenus::Statement statement;
+    statement.sql = QStringLiteral(
+        "SELECT COUNT(*), SUM(M.QTITEM) FROM FILIAL F CROSS JOIN SERVFILI S"
+        " CROSS JOIN ITEMCARDAPIO M WHERE S.CDFILIAL = F.CDFILIAL AND F.CDFILCENTPME = ?"
+        " AND M.CDFILIAL = S.CDFILIAL AND M.CDSERVFILI = S.CDSERVFILI"
+        " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?");
+    statement.params << central << SqlDialect::dateParam(firstDay)
+                     << SqlDialect::dateParam(lastDay);
+    return statement;
+}
+
+std::vector<QVariantList> rows(const QSqlDatabase &database, const MonthMenus::Statement &statement)
+{
+    QSqlQuery query =
+        runForwardQuery(database, statement.sql, statement.params, QStringLiteral("bench"));
+    std::vector<QVariantList> result;
+    const int columns = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            row << query.value(column);
+        result.push_back(std::move(row));
+    }
+    return result;
+}
+
+bool sameAggregate(const std::vector<QVariantList> &left, const std::vector<QVariantList> &right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (size_t row = 0; row < left.size(); ++row) {
+        if (left[row].size() != right[row].size())
+            return false;
+        for (qsizetype column = 0; column < left[row].size(); ++column) {
+            const QVariant &a = left[row][column];
+            const QVariant &b = right[row][column];
+            if (column == 2) {
+                const double x = a.toDouble();
+                const double y = b.toDouble();
+                if (std::abs(x - y) > 1e-9 * std::max(1.0, std::abs(x)))
+                    return false;
+            } else if (a.toString() != b.toString()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void bareUpdate(const QSqlDatabase &database, const QString &central, const QString &flag)
+{
+    WriteTransaction transaction(database, SqlDialect::forDatabase(database));
+    runQuery(database,
+             QStringLiteral("UPDATE LIBCARDMES SET IDCARDLIBAGRE = ?, DTAPROCARDFILI = ?,"
+                            " CDOPERADOR = ? WHERE DTMES = ? AND CDFILIAL IN"
+                            " (SELECT CDFILIAL FROM FILIAL WHERE CDFILCENTPME = ?)"),
+             {flag, SqlDialect::timestampParam(QDateTime::currentDateTime()),
+              QStringLiteral("BENCH"), SqlDialect::dateParam(BenchData::month), central},
+             QStringLiteral("bench update"));
+    transaction.commit();
+}
+
+} // namespace BenchQueries

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "MenuScope.h"
+#include "MonthMenus.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <vector>
+
+// The floors and the earlier forms that the benchmarks hold the server's work against.
+namespace BenchQueries {
+
+// The cost check's aggregate as it stood before the (branch, service, day) index: item rows
+// read by (branch, day), then sorted for the GROUP BY, excluded items looked up per row.
+MonthMenus::Statement previousAggregate(const MenuScope &scope, int costType, QDate firstDay,
+                                        QDate lastDay);
+
+// A plain scan of the month's item rows of a central's branches, by the cheapest path (the
+// covering index, menu by menu): the least any check has to read.
+MonthMenus::Statement plainScan(const QString &central, QDate firstDay, QDate lastDay);
+
+// Every row of a statement's answer, read to the end.
+std::vector<QVariantList> rows(const QSqlDatabase &database,
+                               const MonthMenus::Statement &statement);
+
+// The same rows, the sums compared to a relative 1e-9 (the order of addition differs).
+bool sameAggregate(const std::vector<QVariantList> &left, const std::vector<QVariantList> &right);
+
+// One UPDATE of the central's release rows of the month to the flag, in its own write
+// transaction as the server's writes are: the least a release or a block can write.
+void bareUpdate(const QSqlDatabase &database, const QString &central, const QString &flag);
+
+} // namespace BenchQueries

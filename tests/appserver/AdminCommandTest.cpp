@@ -1,0 +1,332 @@
+// The administration commands of the server's program, run as an administrator would against
+// the database of a running server: the first administrator of a fresh database, and bad input
+// refused with a clear message and nothing written.
+
+#include "ServerTestFixture.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+struct CommandResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class AdminCommandTest : public ServerTest
+{
+protected:
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options fresh;
+        fresh.initDemo = false;
+        return fresh;
+    }
+
+    QStringList databaseArguments()
+    {
+        if (!server().postgres())
+            return {QStringLiteral("--db"), server().databasePath()};
+        return {QStringLiteral("--db-driver"), QStringLiteral("QPSQL"),
+                QStringLiteral("--db-host"),   server().postgres()->host(),
+                QStringLiteral("--db-port"),   QString::number(server().postgres()->port()),
+                QStringLiteral("--db-name"),   server().databaseName(),
+                QStringLiteral("--db-user"),   server().postgres()->user()};
+    }
+
+    CommandResult run(const QStringList &arguments, const QByteArray &input = QByteArray())
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (server().postgres())
+            environment.insert(QStringLiteral("PGPASSWORD"), server().postgres()->password());
+        process.setProcessEnvironment(environment);
+        process.start(AppServerProcess::serverBinary(), arguments + databaseArguments());
+        process.write(input);
+        process.closeWriteChannel();
+        CommandResult result;
+        if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit)
+            result.exitCode = process.exitCode();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QString file(const QString &name, const QByteArray &content)
+    {
+        const QString path = server().directory() + QLatin1Char('/') + name;
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return path;
+    }
+
+    void expectDone(const CommandResult &result)
+    {
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    }
+
+    QString administrationState()
+    {
+        QStringList state;
+        for (const char *sql :
+             {"SELECT CDOPERADOR, NMOPERADOR, DSSENHAHASH, IDATIVO FROM OPERADOR ORDER BY 1",
+              "SELECT CDGRUPOPER, NMGRUPOPER FROM GRUPOPER ORDER BY 1",
+              "SELECT CDGRUPOPER, CDOPERADOR FROM OPERGRUPOP ORDER BY 1, 2",
+              "SELECT CDOPERADOR, CDFILIAL FROM OPERFILIAL ORDER BY 1, 2",
+              "SELECT CDFILIAL, NMFILIAL, IDFILCENTPME, CDFILCENTPME FROM FILIAL ORDER BY 1",
+              "SELECT CDAUTORIZ, CDGRUPOPER, NRORDEM FROM AUTORIZGRUPO ORDER BY 1, 2",
+              "SELECT CDTIPOAUTORIZ, CDGRUPOPER FROM TIPOAUTORIZ ORDER BY 1, 2"}) {
+            for (const QVariantList &row : database().rows(QLatin1String(sql))) {
+                QStringList cells;
+                for (const QVariant &cell : row)
+                    cells << (cell.isNull() ? QStringLiteral("null") : cell.toString());
+                state << cells.join(QLatin1Char('|'));
+            }
+        }
+        return state.join(QLatin1Char('\n'));
+    }
+};
+
+TEST_F(AdminCommandTest, theFirstAdministratorIsCreatedWithCommandsAndLogsIn)
+{
+    const QString branches = file(QStringLiteral("branches.txt"),
+                                  "# CDFILIAL;NMFILIAL;IDFILCENTPME;CDFILCENTPME\n"
+                                  "0100;CENTRAL NORTE;S;\n"
+                                  "0001;FILIAL CENTRO;N;0100\r\n"
+                                  "\n"
+                                  "AB12;FILIAL AÇAÍ;N;0100\n");
+    const QString password = file(QStringLiteral("password"), "first-admin-Pass\n");
+    expectDone(run({QStringLiteral("branch"), QStringLiteral("import"), branches}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("add"), QStringLiteral("01"),
+                    QStringLiteral("--name"), QStringLiteral("ADMINISTRAÇÃO")}));
+    expectDone(run({QStringLiteral("operator"), QStringLiteral("add"), QStringLiteral("chefe"),
+                    QStringLiteral("--name"), QStringLiteral("Chefe da cozinha"),
+                    QStringLiteral("--password-file"), password}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("member"), QStringLiteral("01"),
+                    QStringLiteral("CHEFE")}));
+    expectDone(run({QStringLiteral("branch-right"), QStringLiteral("add"), QStringLiteral("CHEFE"),
+                    QStringLiteral("0100")}));
+    // From standard input too.
+    expectDone(run({QStringLiteral("operator"), QStringLiteral("add"), QStringLiteral("PLAN"),
+                    QStringLiteral("--password-file"), QStringLiteral("-")},
+                   "planner-Pass-1\n"));
+
+    EXPECT_EQ(database()
+                  .rows(QStringLiteral("SELECT CDFILIAL, NMFILIAL, IDFILCENTPME, CDFILCENTPME "
+                                       "FROM FILIAL WHERE CDFILIAL = 'AB12'"))
+                  .value(0),
+              (QVariantList {QStringLiteral("AB12"), QStringLiteral("FILIAL AÇAÍ"),
+                             QStringLiteral("N"), QStringLiteral("0100")}));
+    const QVariantList stored = database()
+                                    .rows(QStringLiteral("SELECT DSSENHAHASH, DSSENHASALT, "
+                                                         "NRITERACOES, IDATIVO, NMOPERADOR FROM "
+                                                         "OPERADOR WHERE CDOPERADOR = 'CHEFE'"))
+                                    .value(0);
+    ASSERT_EQ(stored.size(), 5);
+    EXPECT_EQ(stored[0].toString().size(), 64); // hex of 32 bytes
+    EXPECT_EQ(stored[1].toString().size(), 32); // hex of 16 bytes
+    EXPECT_GE(stored[2].toInt(), 100000);
+    EXPECT_EQ(stored[3].toString(), QStringLiteral("S"));
+    EXPECT_EQ(stored[4].toString(), QStringLiteral("Chefe da cozinha"));
+
+    const QString token =
+        client().login(QStringLiteral("chefe"), QStringLiteral("first-admin-Pass"));
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_FALSE(
+        client().login(QStringLiteral("PLAN"), QStringLiteral("planner-Pass-1")).isEmpty());
+    const HttpAnswer services =
+        client().release(token, QStringLiteral("getPesqServ"), {text("T"), text("0100")});
+    EXPECT_EQ(resultCode(services), 0) << describe(services).toStdString();
+
+    // Who may block and who may authorize.
+    expectDone(run({QStringLiteral("group"), QStringLiteral("add"), QStringLiteral("03"),
+                    QStringLiteral("--name"), QStringLiteral("SUPERVISÃO")}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("guard"), QStringLiteral("LRCD"),
+                    QStringLiteral("03")}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("guard"), QStringLiteral("lrcd"),
+                    QStringLiteral("01")}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("authorize"), QStringLiteral("01")}));
+    const DataPacket guards =
+        payloadPacket(client().release(token, QStringLiteral("getAutorizacao"), {text("LRCD")}));
+    ASSERT_EQ(guards.rowCount(), 2);
+    EXPECT_EQ(cellText(guards, 0, QStringLiteral("CDGRUPOPER")), QStringLiteral("03"));
+    EXPECT_EQ(cellText(guards, 1, QStringLiteral("CDGRUPOPER")), QStringLiteral("01"));
+    EXPECT_EQ(client()
+                  .authorize(token, QStringLiteral("CHEFE"), QStringLiteral("first-admin-Pass"))
+                  .status,
+              200);
+    // CHEFE is in the second group only: a block is refused before any menu is looked at.
+    database().exec(
+        QStringLiteral("INSERT INTO TIPOCUSTO (NRTIPOCUSTO, NMTIPOCUSTO) VALUES (1, 'CUSTO')"));
+    const HttpAnswer block =
+        client().release(token, QStringLiteral("Verif_RestricaoCusto"),
+                         {text("T"), text("T"), date(thisMonth()), date(lastDay(thisMonth())),
+                          text("N"), text("CHEFE"), integer(1), text("0100")});
+    EXPECT_EQ(resultCode(block), 2) << describe(block).toStdString();
+
+    // A new password replaces the old one.
+    const QString newPassword = file(QStringLiteral("new-password"), "second-admin-Pass");
+    expectDone(run({QStringLiteral("operator"), QStringLiteral("passwd"), QStringLiteral("CHEFE"),
+                    QStringLiteral("--password-file"), newPassword}));
+    EXPECT_EQ(client()
+                  .postJson("/login", {{"operator", "CHEFE"}, {"password", "first-admin-Pass"}})
+                  .status,
+              401);
+    EXPECT_FALSE(
+        client().login(QStringLiteral("CHEFE"), QStringLiteral("second-admin-Pass")).isEmpty());
+
+    // Disabled: no login, and the open sessions end.
+    expectDone(
+        run({QStringLiteral("operator"), QStringLiteral("disable"), QStringLiteral("CHEFE")}));
+    EXPECT_EQ(client()
+                  .postJson("/login", {{"operator", "CHEFE"}, {"password", "second-admin-Pass"}})
+                  .status,
+              401);
+    EXPECT_EQ(client().release(token, QStringLiteral("getAutorizacao"), {text("LRCD")}).status,
+              401);
+    expectDone(
+        run({QStringLiteral("operator"), QStringLiteral("enable"), QStringLiteral("CHEFE")}));
+    EXPECT_FALSE(
+        client().login(QStringLiteral("CHEFE"), QStringLiteral("second-admin-Pass")).isEmpty());
+}
+
+TEST_F(AdminCommandTest, badInputIsRefusedClearlyAndWritesNothing)
+{
+    const QString password = file(QStringLiteral("password"), "good-Pass-123\n");
+    expectDone(
+        run({QStringLiteral("branch"), QStringLiteral("import"),
+             file(QStringLiteral("branches.txt"), "0100;CENTRAL;S;\n0001;FILIAL;N;0100\n")}));
+    expectDone(run({QStringLiteral("operator"), QStringLiteral("add"), QStringLiteral("CHEFE"),
+                    QStringLiteral("--password-file"), password}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("add"), QStringLiteral("01"),
+                    QStringLiteral("--name"), QStringLiteral("ADMINISTRAÇÃO")}));
+    const QString before = administrationState();
+
+    struct Case
+    {
+        QStringList arguments;
+        QByteArray input; // standard input, which is never a terminal here
+        int exitCode;
+        const char *message; // a part of what stderr says
+    };
+    const QString shortPassword = file(QStringLiteral("short"), "short\n");
+    const QString emptyPassword = file(QStringLiteral("empty"), "\n");
+    const Case cases[] = {
+        {{"operator", "add", "CHEFE", "--password-file", password}, {}, 1, "já cadastrado"},
+        {{"operator", "add", "MUITO-LONGO", "--password-file", password}, {}, 1, "inválido"},
+        {{"operator", "add", "ABCDEFGHIJKLM", "--password-file", password}, {}, 1, "1 a 12"},
+        {{"operator", "add", "NOVO", "--password-file", shortPassword}, {}, 1, "pelo menos 8"},
+        {{"operator", "add", "NOVO", "--password-file", emptyPassword}, {}, 1, "não tem senha"},
+        {{"operator", "add", "NOVO", "--password-file", "/nonexistent/file"}, {}, 1, "ilegível"},
+        {{"operator", "add", "NOVO"}, "typed-Pass-123\n", 1, "Sem terminal"},
+        {{"operator", "add", "NOVO", "--password", "typed-Pass-123"}, {}, 2, "never taken"},
+        {{"operator", "passwd", "NINGUEM", "--password-file", password}, {}, 1, "não cadastrado"},
+        {{"operator", "disable", "NINGUEM"}, {}, 1, "não cadastrado"},
+        {{"operator", "add"}, {}, 2, "takes 1 operand"},
+        {{"operator", "remove", "CHEFE"}, {}, 2, "Unknown command"},
+        {{"group", "add", "001", "--name", "X"}, {}, 1, "1 a 2"},
+        {{"group", "add", "02"}, {}, 1, "Nome de grupo"},
+        {{"group", "add", "01", "--name", "OUTRO"}, {}, 1, "já cadastrado"},
+        {{"group", "member", "09", "CHEFE"}, {}, 1, "Grupo não cadastrado"},
+        {{"group", "member", "01", "NINGUEM"}, {}, 1, "Operador não cadastrado"},
+        {{"group", "guard", "LRCD", "09"}, {}, 1, "Grupo não cadastrado"},
+        {{"group", "guard", "LR-CD", "01"}, {}, 1, "autorização inválido"},
+        {{"group", "authorize", "09"}, {}, 1, "Grupo não cadastrado"},
+        {{"branch-right", "add", "CHEFE", "9999"}, {}, 1, "Filial não cadastrada"},
+        {{"branch-right", "add", "NINGUEM", "0001"}, {}, 1, "Operador não cadastrado"},
+        {{"branch", "import", file(QStringLiteral("b1"), "0002;NOVA;N;0100\n0003;X;N\n")},
+         {},
+         1,
+         "Linha 2"},
+        {{"branch", "import", file(QStringLiteral("b2"), "0002;NOVA;N;0001\n")},
+         {},
+         1,
+         "não é uma central"},
+        {{"branch", "import", file(QStringLiteral("b3"), "0002;NOVA;X;\n")}, {}, 1, "IDFILCENTPME"},
+        {{"branch", "import", file(QStringLiteral("b4"), "0002;A;N;\n0002;B;N;\n")},
+         {},
+         1,
+         "duas vezes"},
+        {{"branch", "import",
+          file(QStringLiteral("b5"), "0002;" + QByteArray("Ç").repeated(31) + ";N;\n")},
+         {},
+         1,
+         "1 a 30"},
+        {{"branch", "import", file(QStringLiteral("b6"), "# nothing\n")}, {}, 1, "não tem filiais"},
+        {{"branch", "import", "/nonexistent/file"}, {}, 1, "ilegível"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CommandResult result = run(c.arguments, c.input);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.message))) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+        EXPECT_EQ(administrationState(), before);
+    }
+}
+
+TEST_F(AdminCommandTest, thePasswordIsAskedOnTheTerminalWithoutEcho)
+{
+    // script(1) gives the command a terminal; what the terminal shows comes back on its output.
+    const auto quoted = [](const QString &argument) {
+        return QLatin1Char('\'')
+            + QString(argument).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
+            + QLatin1Char('\'');
+    };
+    const auto onTerminal = [&](const QString &code, const QString &first, const QString &second) {
+        QStringList words = {AppServerProcess::serverBinary(), QStringLiteral("operator"),
+                             QStringLiteral("add"), code};
+        words += databaseArguments();
+        QStringList command;
+        for (const QString &word : words)
+            command << quoted(word);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (server().postgres())
+            environment.insert(QStringLiteral("PGPASSWORD"), server().postgres()->password());
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(
+            QStringLiteral("script"),
+            {QStringLiteral("-qec"), command.join(QLatin1Char(' ')), QStringLiteral("/dev/null")});
+        QByteArray shown;
+        const auto waitFor = [&](const QByteArray &text) {
+            QDeadlineTimer deadline(30000);
+            while (!shown.contains(text) && !deadline.hasExpired()
+                   && process.state() != QProcess::NotRunning) {
+                process.waitForReadyRead(100);
+                shown += process.readAll();
+            }
+            return shown.contains(text);
+        };
+        EXPECT_TRUE(waitFor("Senha de")) << shown.toStdString();
+        process.write(first.toUtf8() + "\n");
+        EXPECT_TRUE(waitFor("Repita")) << shown.toStdString();
+        process.write(second.toUtf8() + "\n");
+        process.waitForFinished(30000);
+        shown += process.readAll();
+        return QString::fromUtf8(shown);
+    };
+
+    const QString typed = QStringLiteral("typed-on-tty-1");
+    const QString shown = onTerminal(QStringLiteral("TTY"), typed, typed);
+    EXPECT_TRUE(shown.contains(QStringLiteral("operator TTY added"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(typed)) << "the password was echoed";
+    EXPECT_FALSE(client().login(QStringLiteral("TTY"), typed).isEmpty());
+
+    const QString mismatch =
+        onTerminal(QStringLiteral("OUTRO"), typed, QStringLiteral("another-one-2"));
+    EXPECT_TRUE(mismatch.contains(QStringLiteral("não conferem"))) << mismatch.toStdString();
+    EXPECT_EQ(database()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM OPERADOR WHERE CDOPERADOR = "
+                                         "'OUTRO'"))
+                  .toInt(),
+              0);
+}
