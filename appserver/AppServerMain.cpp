@@ -94,16 +94,19 @@ int runAppServer(const QStringList &arguments, const QProcessEnvironment &enviro
     HttpServer server(config, connections, sessions, registry);
     const int port = server.bind(config.listenAddress, config.port);
     if (port <= 0) {
-        Log::error(
-            QStringLiteral("cannot listen on %1:%2").arg(config.listenAddress).arg(config.port));
+        Log::error(QStringLiteral("cannot listen on %1:%2: %3")
+                       .arg(config.listenAddress)
+                       .arg(config.port)
+                       .arg(server.bindError()));
         return 1;
     }
     running = &server;
     std::printf("listening on %s:%d\n", config.listenAddress.toLocal8Bit().constData(), port);
     std::fflush(stdout);
-    Log::info(QStringLiteral("listening on %1:%2 with %3 worker threads")
+    Log::info(QStringLiteral("listening on %1:%2 with %3 network and %4 database threads")
                   .arg(config.listenAddress)
                   .arg(port)
+                  .arg(config.ioThreads)
                   .arg(config.threads));
     bool ok = true;
     if (!stopRequested)

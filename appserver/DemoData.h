@@ -5,9 +5,10 @@
 #include <QString>
 
 // The demo dataset: two centrals with their branches, one branch without a central, services,
-// a year of menus around a given day, costs and targets so that some menus are inside their
-// target, some outside and some under a contractual restriction; the operators ADMIN (head
-// office, first group of "LRCD"), PLAN (planner) and SUP (supervisor who may authorize kind 9).
+// three months of menus from the given day's month, costs and targets so that in every month
+// some menus are inside their target, some outside, some under a contractual restriction and
+// some released already; the operators ADMIN (head office, first group of "LRCD" and "LCMR"),
+// PLAN (planner, in neither) and SUP (supervisor in both, who may authorize kind 9).
 // The one password of the demo operators comes from the caller; none is built in.
 namespace DemoData {
 

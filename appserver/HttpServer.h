@@ -2,18 +2,16 @@
 
 #include "ServerConfig.h"
 
-#include <httplib.h>
+#include <QString>
 
-#include <nlohmann/json.hpp>
-
-#include <functional>
+#include <memory>
 
 class DatabaseConnections;
 class ServiceRegistry;
 class SessionStore;
 
-// The HTTP/1.1 front: POST /login, /logout, /authorize, /call and /ping with JSON bodies, on a
-// pool of worker threads with keep-alive and a body size limit. Every answer is a JSON object
+// The HTTP/1.1 front: an event-driven listener (Boost.Beast on Boost.Asio) on a few network
+// threads, with the database work on a bounded pool of its own. Every answer is a JSON object
 // with "ok"; a request that fails changes nothing and the server goes on serving.
 class HttpServer
 {
@@ -24,25 +22,17 @@ public:
     HttpServer(const HttpServer &) = delete;
     HttpServer &operator=(const HttpServer &) = delete;
 
-    // The bound port (the ephemeral one for port 0), or -1.
+    // The bound port (the ephemeral one for port 0), or -1 with the reason in bindError().
+    // A port in use is an error: the listener never shares its port with another process.
     int bind(const QString &address, int port);
+    QString bindError() const;
     // Serves until stop(); in-flight requests finish first.
     bool listen();
+    // From any thread.
     void stop();
     bool isRunning() const;
 
 private:
-    using JsonHandler = std::function<nlohmann::json(const nlohmann::json &body, int &status)>;
-    void route(const char *path, JsonHandler handler);
-
-    nlohmann::json login(const nlohmann::json &body, int &status);
-    nlohmann::json logout(const nlohmann::json &body, int &status);
-    nlohmann::json authorize(const nlohmann::json &body, int &status);
-    nlohmann::json call(const nlohmann::json &body, int &status);
-
-    const ServerConfig &m_config;
-    DatabaseConnections &m_connections;
-    const SessionStore &m_sessions;
-    const ServiceRegistry &m_registry;
-    httplib::Server m_server;
+    struct Private;
+    std::unique_ptr<Private> d;
 };

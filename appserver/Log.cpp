@@ -1,5 +1,7 @@
 #include "Log.h"
 
+#include "EchoedText.h"
+
 #include <QDateTime>
 
 #include <atomic>
@@ -57,9 +59,11 @@ void write(LogLevel messageLevel, const QString &message)
 {
     if (static_cast<int>(messageLevel) < g_level.load())
         return;
+    // One message, one line, of a bounded length, whatever outside input it quotes.
     const QByteArray line =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8()
-        + ' ' + levelName(messageLevel) + ": " + message.toUtf8() + '\n';
+        + ' ' + levelName(messageLevel) + ": " + echoedText(message, maxMessageChars).toUtf8()
+        + '\n';
     std::lock_guard lock(g_writeMutex);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);

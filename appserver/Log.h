@@ -7,6 +7,9 @@ enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
 
 namespace Log {
 
+// Longer messages are cut; control characters are always written as escapes.
+inline constexpr qsizetype maxMessageChars = 2000;
+
 void setLevel(LogLevel level);
 LogLevel level();
 // "debug", "info", "warning" or "error"; false for anything else.

@@ -2,6 +2,7 @@
 
 #include "MethodRefusal.h"
 
+#include "EchoedText.h"
 #include "SelectionString.h"
 
 namespace {
@@ -37,8 +38,9 @@ QString placeholders(qsizetype count, const QString &one)
 QPair<QString, QString> splitServiceKey(const QString &key)
 {
     if (key.size() < 5 || key.size() > 9)
-        throw MethodRefusal(MethodRefusal::InvalidValue,
-                            QStringLiteral("Chave de serviço inválida: \"%1\".").arg(key));
+        throw MethodRefusal(
+            MethodRefusal::InvalidValue,
+            QStringLiteral("Chave de serviço inválida: \"%1\".").arg(echoedText(key)));
     return {key.left(4).trimmed(), key.mid(4)};
 }
 

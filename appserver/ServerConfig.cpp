@@ -37,6 +37,14 @@ const ValueOption valueOptions[] = {
     {"config", "FILE", "INI file with settings."},
     {"session-ttl", "SECONDS", "Session lifetime (default 28800)."},
     {"log-level", "LEVEL", "debug, info (default), warning or error."},
+    {"io-threads", "N", "Network threads (default 2)."},
+    {"header-timeout", "SECONDS", "Time a request's head may take to arrive (default 10)."},
+    {"max-connections", "N", "Open connections in all (default 10000)."},
+    {"max-connections-per-address", "N",
+     "Open connections of one client address (default 256); more get 503."},
+    {"queue-limit", "N", "Requests waiting for a database thread (default 256); more get 503."},
+    {"tls-cert", "FILE", "PEM certificate chain: serve HTTPS (with --tls-key)."},
+    {"tls-key", "FILE", "PEM private key of the certificate."},
 };
 
 struct IntOption
@@ -97,7 +105,13 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "\nConfig file keys (INI): server/listen, server/port, server/threads,\n"
             "server/session_ttl, server/keep_alive_timeout, server/max_body_bytes,\n"
             "database/driver, database/path, database/host, database/port, database/name,\n"
-            "database/user, log/level, security/pbkdf2_iterations, demo/password.\n"
+            "database/user, log/level, security/pbkdf2_iterations, demo/password,\n"
+            "server/io_threads, server/header_timeout, server/body_timeout,\n"
+            "server/max_connections, server/max_connections_per_address,\n"
+            "server/queue_limit, server/retry_after, security/backoff_free_failures,\n"
+            "security/backoff_free_failures_per_address, security/backoff_first_delay,\n"
+            "security/backoff_max_delay, security/backoff_forget, server/tls_certificate,\n"
+            "server/tls_key.\n"
             "Command-line options override the file.\n"
             "\nAdministration: appserver operator|group|branch-right|branch ... with the database\n"
             "options (appserver operator --help lists them).\n");
@@ -143,7 +157,38 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         {nullptr, "server/keep_alive_timeout", 1, 300, &ServerConfig::keepAliveTimeoutSeconds},
         {nullptr, "security/pbkdf2_iterations", minimumPasswordIterations, 10000000,
          &ServerConfig::passwordIterations},
+        {"io-threads", "server/io_threads", 1, 64, &ServerConfig::ioThreads},
+        {"header-timeout", "server/header_timeout", 1, 600, &ServerConfig::headerTimeoutSeconds},
+        {nullptr, "server/body_timeout", 1, 3600, &ServerConfig::bodyTimeoutSeconds},
+        {"max-connections", "server/max_connections", 1, 1000000, &ServerConfig::maxConnections},
+        {"max-connections-per-address", "server/max_connections_per_address", 1, 1000000,
+         &ServerConfig::maxConnectionsPerAddress},
+        {"queue-limit", "server/queue_limit", 1, 1000000, &ServerConfig::queueLimit},
+        {nullptr, "server/retry_after", 1, 3600, &ServerConfig::retryAfterSeconds},
     };
+    struct ThrottleOption
+    {
+        const char *key;
+        int minimum;
+        int maximum;
+        int ThrottleSettings::*member;
+    };
+    const ThrottleOption throttleOptions[] = {
+        {"security/backoff_free_failures", 1, 1000, &ThrottleSettings::freeFailuresPerName},
+        {"security/backoff_free_failures_per_address", 1, 100000,
+         &ThrottleSettings::freeFailuresPerAddress},
+        {"security/backoff_first_delay", 1, 3600, &ThrottleSettings::firstDelaySeconds},
+        {"security/backoff_max_delay", 1, 3600, &ThrottleSettings::maxDelaySeconds},
+        {"security/backoff_forget", 1, 86400, &ThrottleSettings::forgetSeconds},
+    };
+    for (const ThrottleOption &option : throttleOptions) {
+        if (value(nullptr, QLatin1String(option.key), text)
+            && !toBoundedInt(text, option.minimum, option.maximum, config.throttle.*option.member))
+            return fail(QStringLiteral("Invalid value for %1: \"%2\" (expected %3..%4)")
+                            .arg(QLatin1String(option.key), text)
+                            .arg(option.minimum)
+                            .arg(option.maximum));
+    }
     for (const IntOption &option : intOptions) {
         if (!value(option.option, QLatin1String(option.key), text))
             continue;
@@ -161,6 +206,12 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
                 QStringLiteral("Invalid value for server/max_body_bytes: \"%1\"").arg(text));
         config.maxBodyBytes = bytes;
     }
+
+    value("tls-cert", QStringLiteral("server/tls_certificate"), config.tlsCertificate);
+    value("tls-key", QStringLiteral("server/tls_key"), config.tlsKey);
+    if (config.tlsCertificate.isEmpty() != config.tlsKey.isEmpty())
+        return fail(QStringLiteral("HTTPS needs both a certificate (--tls-cert) and its key "
+                                   "(--tls-key)"));
 
     if (value("log-level", QStringLiteral("log/level"), text)
         && !Log::parseLevel(text, config.logLevel))

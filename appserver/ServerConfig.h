@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Log.h"
+#include "LoginThrottle.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -36,6 +37,18 @@ struct ServerConfig
     bool initDemo = false;
     bool serve = true;
     QString demoPassword; // only for --init-demo; from APPSERVER_DEMO_PASSWORD or demo/password
+
+    // The transport's limits: what one client may hold of the server.
+    int ioThreads = 2; // network threads; the database work runs on the `threads` pool
+    int headerTimeoutSeconds = 10; // a request's head must be complete within this
+    int bodyTimeoutSeconds = 30; // reading a body, writing an answer
+    int maxConnections = 10000;
+    int maxConnectionsPerAddress = 256; // behind a balancer: above its connection count
+    int queueLimit = 256; // requests waiting for a database thread before 503
+    int retryAfterSeconds = 2; // told with a 503
+    ThrottleSettings throttle; // back-off of /login and /authorize after wrong passwords
+    QString tlsCertificate; // PEM chain; with tlsKey the server speaks HTTPS only
+    QString tlsKey; // PEM private key file, readable by the server alone
 };
 
 struct ConfigParseResult

@@ -1,6 +1,7 @@
 #include "ShellSettings.h"
 
 #include "context/HostSettings.h"
+#include "net/ServerTls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,5 +75,10 @@ bool loadShellSettings(HostSettings &settings, const ShellOptions &options, QStr
         || QSettings(file, QSettings::IniFormat).contains(QStringLiteral("modules/dir"));
     if (!modulesNamed || settings.modulesDir().isEmpty())
         settings.setModulesDir(defaultModulesDir());
+    // HTTPS to the application server: the certificate is verified against server/ca_file, or
+    // the system's store when that is empty.
+    const QSettings ini(file, QSettings::IniFormat);
+    setServerTls({ini.value(QStringLiteral("server/tls"), false).toBool(),
+                  ini.value(QStringLiteral("server/ca_file")).toString()});
     return true;
 }

@@ -7,10 +7,11 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
     libgl-dev libxkbcommon-dev
-    libcpp-httplib-dev nlohmann-json3-dev libssl-dev
+    libcpp-httplib-dev nlohmann-json3-dev libssl-dev libboost1.81-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     postgresql
-    xvfb xauth xdotool poppler-utils clang-format fonts-dejavu-core
+    xvfb xauth xdotool poppler-utils dpkg-dev binutils clang-format fonts-dejavu-core
+    clang-14 libclang-rt-14-dev nginx
 )
 
 missing=()

@@ -1,6 +1,7 @@
-// Prints the cost of a call through TNetConnection (worker thread, local event loop, JSON
-// encoding and decoding, write-back) next to the floor: the same request posted with a bare
-// kept-alive httplib::Client on the same server, answer left unparsed.
+// Prints the cost of a call through TNetConnection (its wait, JSON encoding and decoding,
+// write-back) next to the floor: the same request posted with a bare kept-alive httplib::Client
+// on the same server, answer left unparsed. Both the wall time and this process's CPU time per
+// call are shown: a client that spins while it waits burns CPU the bare one does not.
 //
 // The two kinds of call alternate, so that both meet the same load on the machine; the figures
 // are per call.
@@ -25,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -51,14 +53,24 @@ Figures figuresOf(std::vector<double> values)
     return figures;
 }
 
-// Microseconds one call takes.
+double cpuMicroseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1000.0;
+}
+
+// Microseconds one call takes, of the wall clock and of this process's CPU.
 template<class Call>
-double timeCall(Call call)
+double timeCall(Call call, std::vector<double> &cpu)
 {
     QElapsedTimer timer;
+    const double cpuBefore = cpuMicroseconds();
     timer.start();
     call();
-    return double(timer.nsecsElapsed()) / 1000.0;
+    const double wall = double(timer.nsecsElapsed()) / 1000.0;
+    cpu.push_back(cpuMicroseconds() - cpuBefore);
+    return wall;
 }
 
 } // namespace
@@ -124,15 +136,19 @@ int main(int argc, char **argv)
         }
         std::vector<double> connectionTimes;
         std::vector<double> rawTimes;
+        std::vector<double> connectionCpu;
+        std::vector<double> rawCpu;
         connectionTimes.reserve(std::size_t(calls));
         rawTimes.reserve(std::size_t(calls));
         for (int i = 0; i < calls; ++i) {
-            connectionTimes.push_back(timeCall(viaConnection));
-            rawTimes.push_back(timeCall(viaRawHttp));
+            connectionTimes.push_back(timeCall(viaConnection, connectionCpu));
+            rawTimes.push_back(timeCall(viaRawHttp, rawCpu));
         }
 
         const Figures connectionUs = figuresOf(connectionTimes);
         const Figures rawUs = figuresOf(rawTimes);
+        const Figures connectionCpuUs = figuresOf(connectionCpu);
+        const Figures rawCpuUs = figuresOf(rawCpu);
         std::printf("getAutorizacao(\"LRCD\") round trip, %d calls of each kind, request %zu "
                     "bytes, answer %zu bytes\n",
                     calls, body.size(), answerBytes);
@@ -143,6 +159,14 @@ int main(int argc, char **argv)
                     rawUs.mean);
         std::printf("  ratio of medians     %9.2fx (target <= 2x)\n",
                     connectionUs.median / rawUs.median);
+        std::printf("CPU time of this process per call\n");
+        std::printf("                       median us   p90 us  mean us\n");
+        std::printf("  TNetConnection       %9.1f %8.1f %8.1f\n", connectionCpuUs.median,
+                    connectionCpuUs.p90, connectionCpuUs.mean);
+        std::printf("  raw httplib::Client  %9.1f %8.1f %8.1f\n", rawCpuUs.median, rawCpuUs.p90,
+                    rawCpuUs.mean);
+        std::printf("  ratio of means       %9.2fx (target <= 1.2x)\n",
+                    connectionCpuUs.mean / rawCpuUs.mean);
         connection.Close();
         serverLogout(server.host(), server.port(), context.sessionToken);
     } catch (const std::exception &error) {

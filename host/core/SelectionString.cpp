@@ -1,5 +1,7 @@
 #include "SelectionString.h"
 
+#include "EchoedText.h"
+
 SelectionError::SelectionError(const QString &message)
     : std::runtime_error(message.toStdString())
 { }
@@ -8,7 +10,7 @@ namespace {
 
 [[noreturn]] void selectionFail(const QString &text, const QString &what)
 {
-    throw SelectionError(QStringLiteral("Seleção inválida \"%1\": %2").arg(text, what));
+    throw SelectionError(QStringLiteral("Seleção inválida \"%1\": %2").arg(echoedText(text), what));
 }
 
 void checkKey(const QString &text, const QString &key, int maxKeyLength)
@@ -16,8 +18,10 @@ void checkKey(const QString &text, const QString &key, int maxKeyLength)
     if (key.isEmpty())
         selectionFail(text, QStringLiteral("chave vazia"));
     if (maxKeyLength > 0 && key.size() > maxKeyLength)
-        selectionFail(
-            text, QStringLiteral("a chave '%1' passa de %2 caracteres").arg(key).arg(maxKeyLength));
+        selectionFail(text,
+                      QStringLiteral("a chave '%1' passa de %2 caracteres")
+                          .arg(echoedText(key))
+                          .arg(maxKeyLength));
 }
 
 } // namespace

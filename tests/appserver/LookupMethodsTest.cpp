@@ -70,7 +70,7 @@ TEST_F(LookupMethodsTest, groupsOfACodeComeInTheirOrder)
     };
     const Case cases[] = {
         {QStringLiteral("LRCD"), {QStringLiteral("01"), QStringLiteral("03")}},
-        {QStringLiteral("LCMR"), {QStringLiteral("01")}},
+        {QStringLiteral("LCMR"), {QStringLiteral("01"), QStringLiteral("03")}},
         {QStringLiteral("XXXX"), {}},
         {QStringLiteral("LRCD' OR '1'='1"), {}},
     };

@@ -91,7 +91,8 @@ TEST_F(ReleaseServiceServerTest, MonthsLoadInBothForms)
     declareMesCard(centralMonths);
     centralMonths.setData(
         CheckResultServ(getMesCard(netLibCardProd, central, servicos, filiais), true, 0));
-    EXPECT_GE(centralMonths.RecordCount(), 12);
+    // The demo's three months of menus, each once.
+    EXPECT_EQ(centralMonths.RecordCount(), 3);
     for (centralMonths.First(); !centralMonths.Eof(); centralMonths.Next())
         EXPECT_FALSE(centralMonths.FieldByName(QStringLiteral("DTORDENA"))->IsNull());
 
@@ -100,7 +101,7 @@ TEST_F(ReleaseServiceServerTest, MonthsLoadInBothForms)
     declareMesCard(branchMonths);
     branchMonths.setData(
         CheckResultServ(getMesCard(netLibCardProd, central, servicos, filial), true, 0));
-    EXPECT_GE(branchMonths.RecordCount(), 12);
+    EXPECT_EQ(branchMonths.RecordCount(), 3);
 }
 
 TEST_F(ReleaseServiceServerTest, ServicesLoadWithTheirKeys)

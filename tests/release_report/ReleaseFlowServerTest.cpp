@@ -32,8 +32,12 @@ const QString confCardResMet = QStringLiteral(
 
 // The demo's menus outside the target or under a contractual restriction, at central "0100".
 const QStringList outsideTarget = {QStringLiteral("0001/00003"), QStringLiteral("0002/00002"),
-                                   QStringLiteral("0003/00002"), QStringLiteral("0004/00003")};
-constexpr int centralMenus = 13; // four branches, three services each, the hospital four
+                                   QStringLiteral("0003/00002"), QStringLiteral("0004/00003"),
+                                   QStringLiteral("0015/00002")};
+// Ten branches, three services each, the hospital and the barracks four.
+constexpr int centralMenus = 32;
+const char *const centralBranches = "0001 | 0002 | 0003 | 0004 | 0011 | 0012 | 0013 | 0014 | "
+                                    "0015 | 0016";
 
 class ReleaseFlowServer : public ReleaseScreenTest
 {
@@ -44,7 +48,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
     }
 
-    // A month of the demo data that no other test of the program touches.
+    // A month of the demo data (three from this one) that no other test of the suite writes.
     static QDate month(int offset)
     {
         const QDate today = QDate::currentDate();
@@ -98,7 +102,7 @@ private:
 
 TEST_F(ReleaseFlowServer, ReleaseOutsideTheTargetThroughTheLogWithAnAuthorization)
 {
-    const QDate first = month(2);
+    const QDate first = month(0);
     ASSERT_TRUE(audit(first).isEmpty());
     TfrmLiberaCardProd &screen = openWithChoice(first, false);
     const QString logPdf = path(QStringLiteral("log.pdf"));
@@ -145,7 +149,7 @@ TEST_F(ReleaseFlowServer, ReleaseOutsideTheTargetThroughTheLogWithAnAuthorizatio
     const QString logText = pdfText(logPdf);
     EXPECT_TRUE(logText.contains(QStringLiteral("Log de cardápios não liberados")))
         << logText.toStdString();
-    EXPECT_EQ(joined(branchHeadings(logText)), "0001 | 0002 | 0003 | 0004");
+    EXPECT_EQ(joined(branchHeadings(logText)), "0001 | 0002 | 0003 | 0004 | 0015");
 
     for (const ShownDialog &shown : dialogs().shown()) {
         if (shown.kind != DialogKind::Preview && shown.kind != DialogKind::Authorization)
@@ -187,7 +191,8 @@ TEST_F(ReleaseFlowServer, ReleaseOutsideTheTargetThroughTheLogWithAnAuthorizatio
 // nothing is recorded.
 TEST_F(ReleaseFlowServer, AMenuThatLeftItsTargetSinceTheCheckIsRefusedByTheServer)
 {
-    const QDate first = month(5);
+    // Records nothing: the print request's month as well.
+    const QDate first = month(1);
     TfrmLiberaCardProd &screen = openWithChoice(first, false);
     dialogs().answerPreview();
     QStringList texts;
@@ -218,7 +223,7 @@ TEST_F(ReleaseFlowServer, AMenuThatLeftItsTargetSinceTheCheckIsRefusedByTheServe
 
 TEST_F(ReleaseFlowServer, ABlockByAnOperatorOutsideTheFirstGroupIsRefused)
 {
-    const QDate first = month(3);
+    const QDate first = month(2);
     for (const char *operatorCode : {"PLAN", "SUP"}) {
         SCOPED_TRACE(operatorCode);
         logIn(QString::fromLatin1(operatorCode));
@@ -253,7 +258,7 @@ TEST_F(ReleaseFlowServer, ABlockByAnOperatorOutsideTheFirstGroupIsRefused)
 
 TEST_F(ReleaseFlowServer, ThePrintRequestFetchesTheMonthsRows)
 {
-    const QDate first = month(4);
+    const QDate first = month(1);
     TfrmLiberaCardProd &screen = openWithChoice(first, true);
     const QString notReleased = path(QStringLiteral("not-released.txt"));
     int rowsBeforeOutput = -1;
@@ -283,7 +288,7 @@ TEST_F(ReleaseFlowServer, ThePrintRequestFetchesTheMonthsRows)
     EXPECT_EQ(joined(titles), "Liberação de cardápio");
     EXPECT_EQ(released, 0);
     const QStringList lines = fileLines(notReleased);
-    EXPECT_EQ(joined(branchHeadings(lines.join(QLatin1Char('\n')))), "0001 | 0002 | 0003 | 0004");
+    EXPECT_EQ(joined(branchHeadings(lines.join(QLatin1Char('\n')))), centralBranches);
     EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(first.toString(QStringLiteral("MM/yyyy"))));
 }
 

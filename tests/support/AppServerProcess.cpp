@@ -8,6 +8,9 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <csignal>
 
@@ -136,7 +139,42 @@ bool AppServerProcess::initDemo()
                       .arg(QString::fromUtf8(init.readAllStandardError()));
         return false;
     }
-    return true;
+    return m_options.demoReleases || removeDemoReleases();
+}
+
+bool AppServerProcess::removeDemoReleases()
+{
+    const QString name = QStringLiteral("demo-releases-%1").arg(quintptr(this));
+    {
+        QSqlDatabase database;
+        if (m_options.postgres) {
+            database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            database.setHostName(m_options.postgres->host());
+            database.setPort(m_options.postgres->port());
+            database.setDatabaseName(m_databaseName);
+            database.setUserName(m_options.postgres->user());
+            database.setPassword(m_options.postgres->password());
+        } else {
+            database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            database.setDatabaseName(databasePath());
+        }
+        if (database.open()) {
+            QSqlQuery query(database);
+            for (const char *sql : {"DELETE FROM LOGLIBCARD", "DELETE FROM LIBCARDMES"}) {
+                if (!query.exec(QLatin1String(sql))) {
+                    m_error = QStringLiteral("removing the demo releases failed: %1")
+                                  .arg(query.lastError().text());
+                    break;
+                }
+            }
+        } else {
+            m_error = QStringLiteral("cannot open the demo database: %1")
+                          .arg(database.lastError().text());
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return m_error.isEmpty();
 }
 
 bool AppServerProcess::startServer()

@@ -21,6 +21,8 @@ public:
     struct Options
     {
         bool initDemo = true; // fill the demo dataset first
+        // Keep the releases the demo dataset comes with; by default a test starts with none.
+        bool demoReleases = false;
         QStringList extraServeArguments; // e.g. {"--session-ttl", "60"}
         int startTimeoutMs = 30000;
         PostgresInstance *postgres = nullptr; // must outlive the server; nullptr: SQLite
@@ -58,6 +60,7 @@ public:
 
 private:
     bool initDemo();
+    bool removeDemoReleases();
     bool startServer();
     QStringList databaseArguments() const;
     QProcessEnvironment environment() const;

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDebug>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -152,6 +153,11 @@ bool QtDialogDriver::hasBuilder(DialogKind kind)
 
 DialogAnswer QtDialogDriver::ask(const DialogRequest &request)
 {
+    // Lets a test that drives the real windows from outside read what each dialog said.
+    if (qEnvironmentVariableIsSet("HOST_DIALOG_TRACE"))
+        qInfo().noquote() << "dialog:" << dialogKindName(request.kind) << '|' << request.title
+                          << '|'
+                          << QString(request.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const auto builder = m_builders.find(request.kind);
     if (builder != m_builders.end())
         return builder->second(request);

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ConnectionLimits.h"
+#include "RequestHandler.h"
+
+#include <QString>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct TransportContext;
+
+// Headers that some answers carry besides the usual ones.
+struct AnswerHeaders
+{
+    bool retryAfter = false; // 503: when to try again
+    bool allowPost = false; // 405
+};
+
+// What a stop needs of a connection, whatever its stream.
+class OpenConnection
+{
+public:
+    virtual ~OpenConnection() = default;
+    // From any thread: closes the connection unless a request is in flight, whose answer goes
+    // out first.
+    virtual void stopWhenIdle() = 0;
+};
+
+using PlainStream = boost::beast::tcp_stream;
+using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+
+// One client connection, driven by completion handlers on a strand of its own: no thread waits
+// for it. Requests are read one at a time (a pipelined one waits in the buffer), so answers go
+// out in the order of the requests. Each wait has its limit: the TLS handshake and the head of a
+// request, the body, the answer's write, and the idle time between kept-alive requests.
+template<class Stream>
+class HttpConnection : public OpenConnection,
+                       public std::enable_shared_from_this<HttpConnection<Stream>>
+{
+public:
+    // overAddressCap: the client's address holds too many connections already; its request gets
+    // 503 and the connection is closed. tls: the context for a TLS stream, nullptr for plain.
+    HttpConnection(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context *tls,
+                   TransportContext &context, std::unique_ptr<ConnectionLimits::Ticket> ticket,
+                   bool overAddressCap);
+    ~HttpConnection() override;
+
+    void start(std::uint64_t id);
+    void stopWhenIdle() override;
+
+private:
+    using std::enable_shared_from_this<HttpConnection<Stream>>::shared_from_this;
+
+    boost::beast::tcp_stream &transport();
+
+    void handshake();
+    void awaitNextRequest();
+    void readHeader();
+    void onHeader(boost::beast::error_code error);
+    void readBody();
+    void onBody(boost::beast::error_code error);
+    // A message the parser refused gets its answer; any other failure just closes.
+    void endOnError(boost::beast::error_code error);
+    void dispatch();
+    void answer(HandlerAnswer answer, bool keepAlive, AnswerHeaders extra = {});
+    void onWritten(boost::beast::error_code error, bool keepAlive);
+    void refuse(int status, const QString &code, const QString &message, AnswerHeaders extra = {});
+    void drainAndClose();
+    void close();
+
+    Stream m_stream;
+    boost::asio::any_io_executor m_executor;
+    boost::beast::flat_buffer m_buffer;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
+    std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;
+    TransportContext &m_context;
+    std::unique_ptr<ConnectionLimits::Ticket> m_ticket;
+    const bool m_overAddressCap;
+    QString m_peer;
+    std::uint64_t m_id = 0;
+    bool m_inFlight = false; // a request is being answered: a stop waits for its answer
+    bool m_closed = false;
+    std::size_t m_drained = 0;
+    std::string m_scratch;
+};
+
+extern template class HttpConnection<PlainStream>;
+extern template class HttpConnection<TlsStream>;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ConnectionLimits.h"
+#include "ServerConfig.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class OpenConnection;
+class RequestHandler;
+class WorkerPool;
+
+// What every connection of one server shares: its settings, the handler, the database pool,
+// the limits, and the list of open connections that a stop goes through.
+struct TransportContext
+{
+    const ServerConfig &config;
+    const RequestHandler &handler;
+    WorkerPool &pool;
+    ConnectionLimits limits;
+    std::atomic<bool> stopping {false};
+
+    std::mutex mutex;
+    std::map<std::uint64_t, std::weak_ptr<OpenConnection>> connections;
+    std::uint64_t nextId = 1;
+};

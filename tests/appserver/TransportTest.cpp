@@ -1,0 +1,388 @@
+// The transport against hostile and demanding clients: slow or idle connections never shut out
+// the others, framing that two parties could read differently is refused before any body is
+// read, bodies stay within the limit, pipelined requests are answered in order, and the limits
+// on connections and queued work answer 503 with Retry-After.
+
+#include "RawHttpClient.h"
+#include "ServerTestFixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+std::string pingRequest(int echo)
+{
+    return RawHttpClient::post("/ping", json {{"echo", echo}}.dump());
+}
+
+json bodyOf(const RawHttpClient::Answer &answer)
+{
+    return json::parse(answer.body, nullptr, false);
+}
+
+std::string head(const std::string &fields)
+{
+    return "POST /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n" + fields + "\r\n";
+}
+
+} // namespace
+
+class TransportTest : public ServerTest
+{
+protected:
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        // Every client of these tests comes from loopback; the cap has its own test below.
+        options.extraServeArguments = {QStringLiteral("--max-connections-per-address"),
+                                       QStringLiteral("2000"), QStringLiteral("--threads"),
+                                       QStringLiteral("4")};
+        return options;
+    }
+};
+
+TEST_F(TransportTest, refusesAmbiguousFramingBeforeReadingTheBody)
+{
+    struct Case
+    {
+        const char *name;
+        std::string request;
+        int status;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"two different lengths", head("Content-Length: 2\r\nContent-Length: 3\r\n") + "{}", 400,
+         true},
+        {"length and unknown coding",
+         head("Transfer-Encoding: xchunked\r\nContent-Length: 2\r\n") + "{}", 400, true},
+        {"length then chunked", head("Content-Length: 2\r\nTransfer-Encoding: chunked\r\n") + "{}",
+         400, true},
+        {"unknown coding", head("Transfer-Encoding: xchunked\r\n") + "2\r\n{}\r\n0\r\n\r\n", 501,
+         true},
+        {"coding before chunked", head("Transfer-Encoding: gzip, chunked\r\n") + "0\r\n\r\n", 501,
+         true},
+        {"chunked twice", head("Transfer-Encoding: chunked, chunked\r\n") + "0\r\n\r\n", 400, true},
+        {"length not a number", head("Content-Length: 2x\r\n") + "{}", 400, true},
+        {"announced body over the limit", head("Content-Length: 1000000000000000\r\n"), 413, true},
+        {"continue asked for a body over the limit",
+         head("Expect: 100-continue\r\nContent-Length: 9437184\r\n"), 413, true},
+        {"unknown expectation", head("Expect: something\r\nContent-Length: 2\r\n") + "{}", 417,
+         true},
+        {"head over its limit", head("X-Big: " + std::string(20000, 'a') + "\r\n"), 431, true},
+        {"not a POST", "GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpClient raw;
+        ASSERT_TRUE(raw.connect(server().port()));
+        ASSERT_TRUE(raw.send(c.request));
+        const RawHttpClient::Answer answer = raw.read(20s);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        const json body = bodyOf(answer);
+        EXPECT_EQ(body.value("ok", true), false) << answer.body;
+        EXPECT_TRUE(body.contains("error")) << answer.body;
+        if (c.closes)
+            EXPECT_TRUE(raw.waitClosed(10s)) << "the connection stayed open";
+        else
+            EXPECT_FALSE(raw.waitClosed(200ms)) << "the connection was closed";
+    }
+    RawHttpClient normal;
+    ASSERT_TRUE(normal.connect(server().port()));
+    ASSERT_TRUE(normal.send(pingRequest(7)));
+    const RawHttpClient::Answer answer = normal.read(20s);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(bodyOf(answer).value("echo", 0), 7);
+}
+
+TEST_F(TransportTest, continuesOnlyForABodyWithinTheLimit)
+{
+    RawHttpClient raw;
+    ASSERT_TRUE(raw.connect(server().port()));
+    ASSERT_TRUE(raw.send(head("Expect: 100-continue\r\nContent-Length: 10\r\n")));
+    EXPECT_EQ(raw.read(20s).status, 100);
+    ASSERT_TRUE(raw.send(R"({"echo":5})"));
+    const RawHttpClient::Answer answer = raw.read(20s);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(bodyOf(answer).value("echo", 0), 5);
+}
+
+TEST_F(TransportTest, cutsAChunkedBodyAtTheLimit)
+{
+    const std::string chunk = std::string("100000\r\n") + std::string(0x100000, ' ') + "\r\n";
+    {
+        SCOPED_TRACE("9 MiB");
+        RawHttpClient raw;
+        ASSERT_TRUE(raw.connect(server().port()));
+        ASSERT_TRUE(raw.send(head("Transfer-Encoding: chunked\r\n") + "1\r\n{\r\n"));
+        for (int i = 0; i < 9; ++i)
+            ASSERT_TRUE(raw.send(chunk));
+        raw.send("1\r\n}\r\n0\r\n\r\n");
+        const RawHttpClient::Answer answer = raw.read(30s);
+        EXPECT_EQ(answer.status, 413);
+        EXPECT_EQ(bodyOf(answer)["error"].value("code", ""), "too_large");
+    }
+    {
+        // The server stops reading soon after the limit: it never takes the whole stream in.
+        SCOPED_TRACE("256 MiB");
+        RawHttpClient raw;
+        ASSERT_TRUE(raw.connect(server().port()));
+        ASSERT_TRUE(raw.send(head("Transfer-Encoding: chunked\r\n")));
+        int sent = 0;
+        while (sent < 256 && raw.send(chunk))
+            ++sent;
+        EXPECT_LT(sent, 256) << "the server read all of the body";
+    }
+    RawHttpClient normal;
+    ASSERT_TRUE(normal.connect(server().port()));
+    ASSERT_TRUE(normal.send(pingRequest(1)));
+    EXPECT_EQ(normal.read(20s).status, 200);
+}
+
+TEST_F(TransportTest, answersPipelinedRequestsInOrder)
+{
+    RawHttpClient raw;
+    ASSERT_TRUE(raw.connect(server().port()));
+    // The middle one goes to a database thread; the others are answered without one.
+    const std::string call = RawHttpClient::post(
+        "/call", R"({"object":"VLR18000.rdmCustProd","method":"getTiposCusto","args":[]})");
+    ASSERT_TRUE(raw.send(pingRequest(1) + call + pingRequest(3)));
+    const RawHttpClient::Answer first = raw.read(20s);
+    const RawHttpClient::Answer second = raw.read(20s);
+    const RawHttpClient::Answer third = raw.read(20s);
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(bodyOf(first).value("echo", 0), 1);
+    EXPECT_EQ(second.status, 401) << second.body;
+    EXPECT_EQ(third.status, 200);
+    EXPECT_EQ(bodyOf(third).value("echo", 0), 3);
+}
+
+TEST_F(TransportTest, slowAndIdleConnectionsDoNotShutOutOthers)
+{
+    std::vector<std::unique_ptr<RawHttpClient>> trickling;
+    std::vector<std::unique_ptr<RawHttpClient>> idle;
+    for (int i = 0; i < 256; ++i) {
+        trickling.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(trickling.back()->connect(server().port(), "127.0.0.2"));
+        trickling.back()->send("POST /ping HTTP/1.1\r\n");
+    }
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(idle.back()->connect(server().port(), "127.0.0.3"));
+    }
+    std::atomic<bool> done {false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (auto &client : trickling)
+                client->send("X-Slow: 1\r\n");
+            for (int i = 0; i < 10 && !done; ++i)
+                std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    const HttpAnswer ping = client().postJson("/ping", {{"echo", 2}});
+    EXPECT_EQ(ping.status, 200) << describe(ping).toStdString();
+    const QString token = loginAs(QStringLiteral("ADMIN"));
+    const HttpAnswer months =
+        client().release(token, QStringLiteral("getMesCard"), {text("0100"), text("T"), text("T")});
+    EXPECT_EQ(months.status, 200) << describe(months).toStdString();
+    EXPECT_EQ(resultCode(months), 0);
+    done = true;
+    trickle.join();
+}
+
+TEST_F(TransportTest, keptAliveClientsAllMakeProgress)
+{
+    constexpr int clients = 16;
+    QStringList tokens;
+    for (int i = 0; i < clients; ++i)
+        tokens << loginAs(QStringLiteral("ADMIN"));
+    std::vector<int> completed(clients, 0);
+    std::vector<int> failed(clients, 0);
+    std::vector<std::thread> threads;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            ServerClient own(server());
+            while (std::chrono::steady_clock::now() < until) {
+                const HttpAnswer answer =
+                    own.call(tokens[i], costObject, QStringLiteral("getTiposCusto"), {});
+                ++(answer.status == 200 ? completed : failed)[size_t(i)];
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int i = 0; i < clients; ++i) {
+        EXPECT_GT(completed[size_t(i)], 0) << "client " << i << " made no call";
+        EXPECT_EQ(failed[size_t(i)], 0) << "client " << i;
+    }
+}
+
+TEST_F(TransportTest, aSecondServerOnThePortFailsClearly)
+{
+    QProcess second;
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(AppServerProcess::serverBinary(),
+                 {QStringLiteral("--listen"), server().host(), QStringLiteral("--port"),
+                  QString::number(server().port()), QStringLiteral("--db"),
+                  server().databasePath()});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    if (!second.waitForFinished(30000)) {
+        second.kill();
+        second.waitForFinished();
+        FAIL() << "the second server kept running on a port in use";
+    }
+    const QString output = QString::fromLocal8Bit(second.readAll());
+    EXPECT_NE(second.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("address in use"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("listening on"))) << output.toStdString();
+    // The first one serves on.
+    EXPECT_EQ(client().postJson("/ping", json::object()).status, 200);
+}
+
+// Short limits, so that the waits they cut are seen within the test.
+class TransportTimeoutTest : public ServerTest
+{
+protected:
+    TransportTimeoutTest()
+    {
+        QFile ini(m_dir.filePath(QStringLiteral("server.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[server]\nkeep_alive_timeout=1\n");
+    }
+
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        options.extraServeArguments = {QStringLiteral("--header-timeout"), QStringLiteral("1"),
+                                       QStringLiteral("--config"),
+                                       m_dir.filePath(QStringLiteral("server.ini"))};
+        return options;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST_F(TransportTimeoutTest, closesAHeadNotCompleteInTime)
+{
+    RawHttpClient raw;
+    ASSERT_TRUE(raw.connect(server().port()));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(raw.send("POST /ping HTTP/1.1\r\n"));
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() - started < 20s) {
+        raw.send("X-Slow: 1\r\n");
+        closed = raw.waitClosed(200ms);
+    }
+    EXPECT_TRUE(closed) << "a trickling head kept its connection";
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 900ms);
+}
+
+TEST_F(TransportTimeoutTest, closesAnIdleKeptAliveConnection)
+{
+    RawHttpClient raw;
+    ASSERT_TRUE(raw.connect(server().port()));
+    ASSERT_TRUE(raw.send(pingRequest(1)));
+    ASSERT_EQ(raw.read(20s).status, 200);
+    const auto answered = std::chrono::steady_clock::now();
+    EXPECT_TRUE(raw.waitClosed(20s)) << "an idle connection stayed open";
+    EXPECT_GE(std::chrono::steady_clock::now() - answered, 900ms);
+}
+
+class ConnectionCapTest : public ServerTest
+{
+protected:
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        options.extraServeArguments = {QStringLiteral("--max-connections-per-address"),
+                                       QStringLiteral("4")};
+        return options;
+    }
+};
+
+TEST_F(ConnectionCapTest, refusesConnectionsOverTheAddressCapWith503)
+{
+    std::vector<std::unique_ptr<RawHttpClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(held.back()->connect(server().port(), "127.0.0.2"));
+    }
+    RawHttpClient over;
+    ASSERT_TRUE(over.connect(server().port(), "127.0.0.2"));
+    ASSERT_TRUE(over.send(pingRequest(1)));
+    RawHttpClient::Answer refused = over.read(20s);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.headers["retry-after"], "2");
+    EXPECT_EQ(bodyOf(refused)["error"].value("code", ""), "busy");
+    EXPECT_TRUE(over.waitClosed(10s));
+
+    // Another address is served meanwhile, and the capped one once it closes a connection.
+    RawHttpClient other;
+    ASSERT_TRUE(other.connect(server().port(), "127.0.0.1"));
+    ASSERT_TRUE(other.send(pingRequest(2)));
+    EXPECT_EQ(other.read(20s).status, 200);
+    held.pop_back();
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+        std::this_thread::sleep_for(100ms);
+        RawHttpClient again;
+        ASSERT_TRUE(again.connect(server().port(), "127.0.0.2"));
+        again.send(pingRequest(3));
+        status = again.read(20s).status;
+    }
+    EXPECT_EQ(status, 200);
+}
+
+class OverloadTest : public ServerTest
+{
+protected:
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        options.extraServeArguments = {QStringLiteral("--threads"), QStringLiteral("1"),
+                                       QStringLiteral("--queue-limit"), QStringLiteral("1")};
+        return options;
+    }
+};
+
+TEST_F(OverloadTest, answers503WithRetryAfterWhenTheDatabaseThreadsAreBusy)
+{
+    // Each login hashes a password for tens of milliseconds on the one database thread. Each
+    // names another operator, so that no name reaches its back-off.
+    std::vector<std::unique_ptr<RawHttpClient>> clients;
+    for (int i = 0; i < 12; ++i) {
+        clients.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(clients.back()->connect(server().port()));
+    }
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        ASSERT_TRUE(clients[i]->send(RawHttpClient::post(
+            "/login",
+            json {{"operator", "GUESS" + std::to_string(i)}, {"password", "wrong-password"}}
+                .dump())));
+    int busy = 0;
+    for (auto &raw : clients) {
+        RawHttpClient::Answer answer = raw->read(60s);
+        if (answer.status == 503) {
+            ++busy;
+            EXPECT_EQ(answer.headers["retry-after"], "2");
+            EXPECT_EQ(bodyOf(answer)["error"].value("code", ""), "busy");
+        } else {
+            EXPECT_EQ(answer.status, 401) << answer.body;
+        }
+    }
+    EXPECT_GE(busy, 1);
+    EXPECT_LE(busy, 10); // the one running and the one queued are answered
+    EXPECT_EQ(client().postJson("/ping", json::object()).status, 200);
+}
