@@ -408,6 +408,8 @@ bool fill(const QSqlDatabase &database, const QString &password, int iterations,
     member({QStringLiteral("01"), QStringLiteral("ADMIN")});
     member({QStringLiteral("02"), QStringLiteral("PLAN")});
     member({QStringLiteral("03"), QStringLiteral("SUP")});
+    // The supervisor may block too: blocking asks for the first group of its code.
+    member({QStringLiteral("01"), QStringLiteral("SUP")});
     Inserter guard(database,
                    QStringLiteral("INSERT INTO AUTORIZGRUPO (CDAUTORIZ, CDGRUPOPER, "
                                   "NRORDEM) VALUES (?, ?, ?)"));

@@ -62,8 +62,8 @@ TEST_F(DemoStoryTest, groupsOfTheOperators)
         int order; // 0: in no group of the code
     };
     const Membership cases[] = {
-        {"ADMIN", "LRCD", 1}, {"ADMIN", "LCMR", 1}, {"SUP", "LRCD", 2},
-        {"SUP", "LCMR", 2},   {"PLAN", "LRCD", 0},  {"PLAN", "LCMR", 0},
+        {"ADMIN", "LRCD", 1}, {"ADMIN", "LCMR", 1}, {"SUP", "LRCD", 1},
+        {"SUP", "LCMR", 1},   {"PLAN", "LRCD", 0},  {"PLAN", "LCMR", 0},
     };
     for (const Membership &m : cases) {
         SCOPED_TRACE(std::string(m.op) + " in " + m.code);

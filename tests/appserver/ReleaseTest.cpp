@@ -376,7 +376,10 @@ TEST_F(ReleaseTest, aBlockIsRecordedByTheCheckOnce)
 TEST_F(ReleaseTest, aBlockNeedsTheFirstGroupOfTheCode)
 {
     // The demo's "LRCD" groups are 01 (ADMIN) then 03 (SUP); swapped, their order and not their
-    // codes decides which one is first.
+    // codes decides which one is first. The demo's supervisor is in both groups; here SUP stays
+    // in the second one only, so that each order has one operator it refuses.
+    database().exec(
+        QStringLiteral("DELETE FROM OPERGRUPOP WHERE CDGRUPOPER = '01' AND CDOPERADOR = 'SUP'"));
     enum class Groups { Demo, Swapped, None };
     struct Case
     {

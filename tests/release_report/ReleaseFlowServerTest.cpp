@@ -221,10 +221,10 @@ TEST_F(ReleaseFlowServer, AMenuThatLeftItsTargetSinceTheCheckIsRefusedByTheServe
     EXPECT_FALSE(busyIndicatorActive());
 }
 
-TEST_F(ReleaseFlowServer, ABlockByAnOperatorOutsideTheFirstGroupIsRefused)
+TEST_F(ReleaseFlowServer, ABlockByAnOperatorOutsideTheFirstGroupIsRefusedAndTheSupervisorBlocks)
 {
     const QDate first = month(2);
-    for (const char *operatorCode : {"PLAN", "SUP"}) {
+    for (const char *operatorCode : {"PLAN"}) {
         SCOPED_TRACE(operatorCode);
         logIn(QString::fromLatin1(operatorCode));
         TfrmLiberaCardProd &screen = openWithChoice(first, true);
@@ -239,9 +239,9 @@ TEST_F(ReleaseFlowServer, ABlockByAnOperatorOutsideTheFirstGroupIsRefused)
         processEvents();
     }
 
-    // The first group's member blocks: the check records it and lists the menus outside the
-    // target in the log, which opens with the animation stopped.
-    logIn(QStringLiteral("ADMIN"));
+    // The first group's member (the supervisor) blocks: the check records it and lists the menus
+    // outside the target in the log, which opens with the animation stopped.
+    logIn(QStringLiteral("SUP"));
     TfrmLiberaCardProd &screen = openWithChoice(first, true);
     dialogs().answerYes().answerPreview();
     OpenReportProbe report;
