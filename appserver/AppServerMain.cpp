@@ -48,7 +48,8 @@ int runAppServer(const QStringList &arguments, const QProcessEnvironment &enviro
     if (AdminCommand::isCommand(arguments))
         return AdminCommand::run(arguments, environment);
     const ConfigParseResult parsed = parseServerConfig(arguments, environment);
-    if (parsed.outcome == ConfigParseResult::Outcome::ShowHelp) {
+    if (parsed.outcome == ConfigParseResult::Outcome::ShowHelp
+        || parsed.outcome == ConfigParseResult::Outcome::ShowVersion) {
         std::fputs(parsed.text.toLocal8Bit().constData(), stdout);
         return 0;
     }

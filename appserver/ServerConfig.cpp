@@ -4,6 +4,11 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#ifndef PRODUCT_VERSION
+// A build of these sources outside the project's own (the fuzz targets') names no version.
+#define PRODUCT_VERSION "0"
+#endif
+
 namespace {
 
 bool toBoundedInt(const QString &text, int minimum, int maximum, int &value)
@@ -76,6 +81,8 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         QStringLiteral("Application server of the menu release module (HTTP/1.1 with JSON)."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and exit."));
     const QCommandLineOption initDemo(
         QStringLiteral("init-demo"),
         QStringLiteral("Create the schema and fill the demo dataset (password from "
@@ -84,6 +91,7 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
                                    QStringLiteral("Serve requests (the default without "
                                                   "--init-demo)."));
     parser.addOption(help);
+    parser.addOption(version);
     for (const ValueOption &option : valueOptions)
         parser.addOption(QCommandLineOption(QLatin1String(option.name),
                                             QLatin1String(option.description),
@@ -115,6 +123,11 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "Command-line options override the file.\n"
             "\nAdministration: appserver operator|group|branch-right|branch ... with the database\n"
             "options (appserver operator --help lists them).\n");
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.outcome = ConfigParseResult::Outcome::ShowVersion;
+        result.text = QStringLiteral("appserver %1\n").arg(QStringLiteral(PRODUCT_VERSION));
         return result;
     }
     if (!parser.positionalArguments().isEmpty())

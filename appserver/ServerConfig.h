@@ -53,9 +53,9 @@ struct ServerConfig
 
 struct ConfigParseResult
 {
-    enum class Outcome { Run, ShowHelp, Error };
+    enum class Outcome { Run, ShowHelp, Error, ShowVersion };
     Outcome outcome = Outcome::Run;
-    QString text; // the help text or the error
+    QString text; // the help or version text, or the error
     ServerConfig config;
 };
 

@@ -70,6 +70,24 @@ QString ModuleManager::filePathOf(const QString &module) const
     return QString();
 }
 
+QString ModuleManager::descriptionOf(const QString &module) const
+{
+    const QString filePath = filePathOf(module);
+    if (filePath.isEmpty())
+        return QString();
+    // A handle of its own: a module the shell has loaded stays loaded, one it has not goes again.
+    // A file that does not load says why when it is opened.
+    QLibrary library(filePath);
+    if (!library.load())
+        return QString();
+    using Describe = const char *(*)();
+    const auto describe = reinterpret_cast<Describe>(library.resolve("GetPackageDescription"));
+    const char *text = describe ? describe() : nullptr;
+    const QString description = text ? QString::fromUtf8(text).trimmed() : QString();
+    library.unload();
+    return description;
+}
+
 ModuleLibrary *ModuleManager::loadedModule(const QString &filePath) const
 {
     const QString path = canonical(filePath);

@@ -25,6 +25,10 @@ public:
     // The file of a module given by name or file name; empty when there is none.
     QString filePathOf(const QString &module) const;
 
+    // What the module says it is (its exported GetPackageDescription), read without initializing
+    // it; empty when it says nothing or does not load.
+    QString descriptionOf(const QString &module) const;
+
     // Loads the module on first use, runs its Initialize once and then IniProc. True when IniProc
     // ran to its end; false when the module could not be loaded or a failure escaped (shown).
     bool open(const QString &module);

@@ -46,6 +46,11 @@ std::optional<QString> valueOf(const QCommandLineParser &parser, const char *nam
 
 } // namespace
 
+QString shellVersion()
+{
+    return QStringLiteral(PRODUCT_VERSION);
+}
+
 ShellOptionsResult parseShellOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -53,6 +58,9 @@ ShellOptionsResult parseShellOptions(const QStringList &arguments)
         QStringLiteral("Produção de Refeições: aplicação hospedeira."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption(QStringLiteral("version"),
+                                           QStringLiteral("Mostra a versão e sai."));
+    parser.addOption(versionOption);
     for (const ValueOption &option : valueOptions) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
                                             QString::fromUtf8(option.description),
@@ -65,9 +73,14 @@ ShellOptionsResult parseShellOptions(const QStringList &arguments)
         result.message = parser.errorText();
         return result;
     }
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         result.status = ShellOptionsResult::Help;
         result.message = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(versionOption)) {
+        result.status = ShellOptionsResult::Version;
+        result.message = QStringLiteral("hostapp %1\n").arg(shellVersion());
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -33,12 +33,15 @@ struct ShellOptions
 
 struct ShellOptionsResult
 {
-    enum Status { Ok, Help, Error };
+    enum Status { Ok, Help, Version, Error };
     Status status = Ok;
     ShellOptions options;
-    QString message; // the help text for Help, the reason for Error
+    QString message; // the help or version text for Help and Version, the reason for Error
 };
 
 // Parses the shell's arguments (arguments[0] is the program). Never exits the process: the
 // caller prints the help or the error and decides.
 ShellOptionsResult parseShellOptions(const QStringList &arguments);
+
+// The shell's version, as --version prints it.
+QString shellVersion();

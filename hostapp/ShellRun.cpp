@@ -52,7 +52,33 @@ void shutDown(ShellWindow &window, ModuleManager &modules)
     TApplication::instance().destroyForms();
 }
 
+// Prints what the command line alone answers; the exit code then, nothing when the shell runs.
+std::optional<int> printAnswer(const ShellOptionsResult &parsed)
+{
+    switch (parsed.status) {
+    case ShellOptionsResult::Help:
+    case ShellOptionsResult::Version:
+        QTextStream(stdout) << parsed.message;
+        return 0;
+    case ShellOptionsResult::Error:
+        QTextStream(stderr) << parsed.message << Qt::endl;
+        return 2;
+    case ShellOptionsResult::Ok:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<int> answerCommandLine(int argc, char **argv)
+{
+    // A core application names the program in the help; it needs no display.
+    std::unique_ptr<QCoreApplication> core;
+    if (!QCoreApplication::instance())
+        core = std::make_unique<QCoreApplication>(argc, argv);
+    return printAnswer(parseShellOptions(QCoreApplication::arguments()));
+}
 
 QString shellTitle()
 {
@@ -65,14 +91,8 @@ int runShell(const QStringList &arguments)
     QTextStream err(stderr);
 
     const ShellOptionsResult parsed = parseShellOptions(arguments);
-    if (parsed.status == ShellOptionsResult::Help) {
-        out << parsed.message;
-        return 0;
-    }
-    if (parsed.status == ShellOptionsResult::Error) {
-        err << parsed.message << Qt::endl;
-        return 2;
-    }
+    if (const std::optional<int> status = printAnswer(parsed))
+        return *status;
     const ShellOptions &options = parsed.options;
 
     HostSettings &settings = HostSettings::instance();

@@ -3,11 +3,15 @@
 #include "ModuleManager.h"
 
 #include "app/TApplication.h"
+#include "context/LoginContext.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 ShellWindow::ShellWindow(ModuleManager &modules, QWidget *parent)
     : QMainWindow(parent)
@@ -22,8 +26,24 @@ ShellWindow::ShellWindow(ModuleManager &modules, QWidget *parent)
 
     m_modulesMenu = menuBar()->addMenu(QStringLiteral("&Módulos"));
     m_modulesMenu->setObjectName(QStringLiteral("mnuModulos"));
+    m_modulesMenu->setToolTipsVisible(true);
     refreshModulesMenu();
+
+    m_loginLabel = new QLabel(loginDescription(), this);
+    m_loginLabel->setObjectName(QStringLiteral("lblLogin"));
+    statusBar()->addPermanentWidget(m_loginLabel);
     resize(1024, 700);
+}
+
+QString loginDescription()
+{
+    const LoginContext &context = loginContext();
+    QString branch = context.branchCode;
+    if (!context.branchName.isEmpty())
+        branch += QStringLiteral(" - ") + context.branchName;
+    return QStringLiteral("Operador: %1 | Filial: %2 (%3)")
+        .arg(context.operatorCode, branch,
+             context.branchMode ? QStringLiteral("filial") : QStringLiteral("central"));
 }
 
 ShellWindow::~ShellWindow()
@@ -37,8 +57,13 @@ void ShellWindow::refreshModulesMenu()
     m_modulesMenu->clear();
     const QStringList names = m_modules.availableModules();
     for (const QString &name : names) {
-        QAction *action = m_modulesMenu->addAction(name);
+        // Named by what the module says it is; the file stays at hand in the tooltip.
+        const QString description = m_modules.descriptionOf(name);
+        QString text = description.isEmpty() ? name : description;
+        QAction *action =
+            m_modulesMenu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setObjectName(QStringLiteral("mnuModulo_") + name);
+        action->setToolTip(QFileInfo(m_modules.filePathOf(name)).fileName());
         // The manager reports its own failures; the menu only asks.
         connect(action, &QAction::triggered, this, [this, name] { m_modules.open(name); });
     }

@@ -77,6 +77,11 @@ const PackageInfoTable *GetPackageInfoTable()
     return &packageInfo;
 }
 
+const char *GetPackageDescription()
+{
+    return "Liberação de Cardápio para Produção";
+}
+
 void Pkg_cdp31400_Initialization()
 {
     ++unitInitCount;

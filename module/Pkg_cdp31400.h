@@ -16,6 +16,9 @@ MODULE_C_EXPORT void Finalize();
 // The units of the package with their initialization and finalization routines.
 MODULE_C_EXPORT const PackageInfoTable *GetPackageInfoTable();
 
+// What the package is, for the host's menus (UTF-8).
+MODULE_C_EXPORT const char *GetPackageDescription();
+
 // The package unit has no initialization code; its routines only keep the unit's count.
 MODULE_C_EXPORT void Pkg_cdp31400_Initialization();
 MODULE_C_EXPORT void Pkg_cdp31400_Finalization();

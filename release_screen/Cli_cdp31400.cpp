@@ -15,6 +15,7 @@
 
 #include "app/ScreenCursor.h"
 #include "app/TApplication.h"
+#include "components/ExitGuard.h"
 #include "components/TBtnPesquisa.h"
 #include "components/TButtonFlat.h"
 #include "components/TDateEditPlus.h"
@@ -257,8 +258,8 @@ void TfrmLiberaCardProd::connectHandlers()
     guardedConnect(medCdCentral, &QLineEdit::textChanged, this,
                    &TfrmLiberaCardProd::medCdCentralChange);
     m_centralExit = new FocusExitFilter(medCdCentral, this);
-    guardedConnect(m_centralExit, &FocusExitFilter::exited, this,
-                   [this] { medCdCentralExit(medCdCentral); });
+    connectExit(m_centralExit, &FocusExitFilter::exited, medCdCentral, this,
+                &TfrmLiberaCardProd::medCdCentralExit);
     btnCentral->OnBeforePesq = [this](QObject *sender, bool &flag) {
         btnCentralBeforePesq(sender, flag);
     };
@@ -303,7 +304,8 @@ void TfrmLiberaCardProd::connectHandlers()
         btpMesAfterPesq(sender);
     };
     cdsMesCard->setOnCalcFields([this](TClientDataSet &dataSet) { cdsMesCardCalcFields(dataSet); });
-    guardedConnect(depMesCard, &TDateEditPlus::exited, this, &TfrmLiberaCardProd::depMesCardExit);
+    connectExit(depMesCard, &TDateEditPlus::exited, depMesCard, this,
+                &TfrmLiberaCardProd::depMesCardExit);
 
     guardedConnect(sbtConfirma, &QAbstractButton::clicked, this,
                    &TfrmLiberaCardProd::sbtConfirmaClick);

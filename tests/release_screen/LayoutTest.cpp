@@ -174,7 +174,8 @@ TEST_F(ReleaseScreenLayout, EditsHaveTheirMasksAndColours)
 {
     // Qt reads a mask back without its default blank (";" and a space).
     EXPECT_EQ(screen->medCdCentral->inputMask(), QStringLiteral(">nnnn"));
-    EXPECT_EQ(screen->medCdFilial->inputMask(), QStringLiteral("0000"));
+    // Branch codes hold letters as well as digits, like the central's.
+    EXPECT_EQ(screen->medCdFilial->inputMask(), QStringLiteral(">nnnn"));
     // The masks hold four positions: a fifth character never gets in.
     for (QLineEdit *edit : {screen->medCdCentral, screen->medCdFilial}) {
         edit->setText(QStringLiteral("123456"));
@@ -183,8 +184,8 @@ TEST_F(ReleaseScreenLayout, EditsHaveTheirMasksAndColours)
     }
     screen->medCdCentral->setText(QStringLiteral("ab1"));
     EXPECT_EQ(screen->medCdCentral->text(), QStringLiteral("AB1"));
-    screen->medCdFilial->setText(QStringLiteral("1a2"));
-    EXPECT_EQ(screen->medCdFilial->text(), QStringLiteral("12"));
+    screen->medCdFilial->setText(QStringLiteral("ab12"));
+    EXPECT_EQ(screen->medCdFilial->text(), QStringLiteral("AB12"));
 
     const QColor infoTip = QApplication::palette().color(QPalette::ToolTipBase);
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);

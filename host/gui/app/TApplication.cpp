@@ -4,6 +4,7 @@
 #include "dialogs/DialogLayer.h"
 #include "dialogs/ModalResult.h"
 #include "errors/HostError.h"
+#include "forms/TextFit.h"
 
 #include <QWidget>
 
@@ -107,6 +108,9 @@ bool TApplication::runCreation(QObject *object, HostForm *form)
         form->FormClose(object, action);
         return false;
     }
+    // Every text of the layout fits the size the layout gives it, whatever the font's metrics.
+    if (auto *widget = qobject_cast<QWidget *>(object))
+        fitTextsToControls(widget);
     form->afterCreation(); // a failure here destroys the form as well
     owner.release();
     return true;

@@ -16,6 +16,7 @@ LookupDialog::LookupDialog(const DialogRequest &request, QWidget *parent)
     setPortugueseCaptions(m_ui->btnBotoes);
     m_ui->grdLista->setModel(request.model);
     applyColumnWidths(m_ui->grdLista, request);
+    fitDialogToColumns(this, m_ui->grdLista);
     selectFirstRow(m_ui->grdLista);
 
     m_ui->edtPesquisa->installEventFilter(this);

@@ -28,6 +28,7 @@ MultiSelectDialog::MultiSelectDialog(const DialogRequest &request, QWidget *pare
     m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_ui->grdLista->setModel(m_filter);
     applyColumnWidths(m_ui->grdLista, request);
+    fitDialogToColumns(this, m_ui->grdLista);
 
     const int rows = request.model ? request.model->rowCount() : 0;
     m_keys = request.extra.value(QLatin1String(ListDialogExtra::Keys)).toStringList();

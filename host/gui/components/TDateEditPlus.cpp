@@ -1,5 +1,7 @@
 #include "components/TDateEditPlus.h"
 
+#include "components/TMaskEdit.h"
+
 #include "errors/HostError.h"
 
 #include "FormatSettings.h"
@@ -40,7 +42,7 @@ const QWidget *formOf(const QWidget *widget)
 
 TDateEditPlus::TDateEditPlus(QWidget *parent)
     : QWidget(parent)
-    , m_edit(new QLineEdit(this))
+    , m_edit(new TMaskEdit(this))
 {
     m_edit->setObjectName(QStringLiteral("edit"));
     m_normalTextColor = m_edit->palette().color(QPalette::Text);
@@ -170,8 +172,13 @@ bool TDateEditPlus::eventFilter(QObject *watched, QEvent *event)
             // By now the focus widget is the one that takes over.
             const QWidget *next = QApplication::focusWidget();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-                && isVisible() && next && !isAncestorOf(next) && formOf(next) == formOf(this))
+                && isVisible() && next && !isAncestorOf(next) && formOf(next) == formOf(this)) {
+                // The edit ends its editing first, so that an exit check that fails may give it
+                // the focus back with a working caret.
+                static_cast<QObject *>(m_edit)->event(event);
                 emit exited();
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);

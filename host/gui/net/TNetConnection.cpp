@@ -9,7 +9,11 @@
 
 #include "VariantJson.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +23,36 @@ std::string utf8(const QString &text)
 {
     return text.toStdString();
 }
+
+// A quick call gives no sign; one that lasts shows the wait cursor until it ends, failures
+// included. The timer runs in the event loop the exchange waits in.
+class WaitCursorWhileLong
+{
+public:
+    explicit WaitCursorWhileLong(int delayMs)
+    {
+        if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
+            return;
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            m_shown = true;
+        });
+        m_timer.start(delayMs);
+    }
+    ~WaitCursorWhileLong()
+    {
+        m_timer.stop();
+        if (m_shown && qGuiApp)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursorWhileLong(const WaitCursorWhileLong &) = delete;
+    WaitCursorWhileLong &operator=(const WaitCursorWhileLong &) = delete;
+
+private:
+    QTimer m_timer;
+    bool m_shown = false;
+};
 
 } // namespace
 
@@ -102,6 +136,7 @@ HttpReply TNetConnection::exchange(HttpChannel &channel, const std::string &path
     m_inFlight = &channel;
     HttpReply reply;
     try {
+        const WaitCursorWhileLong waitCursor(waitCursorDelayMs);
         reply = channel.post(path, std::move(body), m_timeoutMs);
     } catch (...) {
         if (self) {

@@ -1,0 +1,6 @@
+#include "app/HostIcon.h"
+
+QIcon hostApplicationIcon()
+{
+    return QIcon(QStringLiteral(":/host/icons/host-icon.svg"));
+}
