@@ -1,4 +1,5 @@
 #include "ClientDataSet.h"
+#include "DataPacketData_p.h"
 #include "DataSetModel_p.h"
 #include "FilterExpression_p.h"
 #include "OleDate.h"
@@ -827,6 +828,7 @@ void TClientDataSet::setIndexFieldNames(const QString &fields)
 
 namespace {
 
+// Compares stored cells in place: sorting reads every key many times.
 int compareCells(const QVariant &a, const QVariant &b, FieldType type)
 {
     // Nulls first.
@@ -834,7 +836,8 @@ int compareCells(const QVariant &a, const QVariant &b, FieldType type)
         return int(a.isValid()) - int(b.isValid());
     switch (type) {
     case FieldType::Text:
-        return a.toString().compare(b.toString(), Qt::CaseSensitive);
+        return static_cast<const QString *>(a.constData())
+            ->compare(*static_cast<const QString *>(b.constData()), Qt::CaseSensitive);
     case FieldType::Integer: {
         const int x = a.toInt();
         const int y = b.toInt();
@@ -871,16 +874,44 @@ QList<int> TClientDataSet::visibleRecords(const BoundFilter *filter,
         for (int record = 0; record < rows; ++record)
             records.append(record);
     }
-    if (!keys.isEmpty()) {
-        std::stable_sort(records.begin(), records.end(), [this, &keys](int a, int b) {
-            for (const TField *key : keys) {
-                const int order = compareCells(cellOf(a, key), cellOf(b, key), key->DataType());
-                if (order != 0)
-                    return order < 0;
-            }
-            return false;
-        });
+    if (keys.isEmpty())
+        return records;
+
+    struct Key
+    {
+        const PacketColumn *column; // a data field
+        const TField *calculated; // or a calculated one
+    };
+    const DataPacketData &data = PacketBuilder::constData(m_d.packet);
+    std::vector<Key> sortKeys;
+    sortKeys.reserve(std::size_t(keys.size()));
+    for (const TField *key : keys) {
+        if (key->m_column < 0)
+            continue; // not in the data: null in every row
+        if (key->Calculated())
+            sortKeys.push_back(Key {nullptr, key});
+        else
+            sortKeys.push_back(Key {&data.columns[std::size_t(key->m_column)], nullptr});
     }
+    const auto less = [this, &sortKeys](int a, int b) {
+        for (const Key &key : sortKeys) {
+            int order = 0;
+            if (key.column) {
+                order = key.column->compare(a, b);
+            } else {
+                const qsizetype slot = key.calculated->m_column;
+                order = compareCells(m_d.calcValues.at(qsizetype(a) * m_d.calcCount + slot),
+                                     m_d.calcValues.at(qsizetype(b) * m_d.calcCount + slot),
+                                     key.calculated->DataType());
+            }
+            if (order != 0)
+                return order < 0;
+        }
+        return false;
+    };
+    // Answers mostly come in the index's order already: one pass tells, and then they stay.
+    if (!std::is_sorted(records.begin(), records.end(), less))
+        std::stable_sort(records.begin(), records.end(), less);
     return records;
 }
 

@@ -26,12 +26,6 @@ QString fieldTypeName(FieldType type)
     return QStringLiteral("?");
 }
 
-namespace {
-
-const QVariant nullCell;
-
-} // namespace
-
 int textLength(const QString &text)
 {
     // Characters, not UTF-16 units: a surrogate pair is one character.
@@ -72,17 +66,10 @@ void DataPacket::addField(const PacketField &field)
                               .arg(field.name)
                               .arg(field.size));
     DataPacketData &data = *d;
-    const int oldCount = int(data.fields.size());
-    if (data.rows > 0) {
-        QList<QVariant> cells;
-        cells.reserve(qsizetype(data.rows) * (oldCount + 1));
-        for (int row = 0; row < data.rows; ++row) {
-            for (int col = 0; col < oldCount; ++col)
-                cells.append(data.cells.at(qsizetype(row) * oldCount + col));
-            cells.append(QVariant());
-        }
-        data.cells = std::move(cells);
-    }
+    PacketColumn column;
+    column.type = field.type;
+    column.resize(data.rows);
+    data.columns.push_back(std::move(column));
     data.fields.append(field);
 }
 
@@ -118,7 +105,8 @@ int DataPacket::rowCount() const
 
 void DataPacket::reserveRows(int rows)
 {
-    d->cells.reserve(qsizetype(rows) * d->fields.size());
+    for (PacketColumn &column : d->columns)
+        column.reserve(rows);
 }
 
 void DataPacket::appendRow(const QList<QVariant> &values)
@@ -134,22 +122,32 @@ void DataPacket::appendRow(const QList<QVariant> &values)
     for (int col = 0; col < width; ++col)
         stored.append(normalized(col, values.at(col)));
     DataPacketData &data = *d;
-    data.cells.append(stored);
+    for (int col = 0; col < width; ++col) {
+        PacketColumn &column = data.columns[std::size_t(col)];
+        const QVariant &cell = stored.at(col);
+        if (!cell.isValid())
+            column.appendNull();
+        else if (column.isText())
+            column.appendText(cell.toString());
+        else
+            column.appendNumber(cell.toDouble());
+    }
     ++data.rows;
 }
 
 int DataPacket::appendEmptyRow()
 {
     DataPacketData &data = *d;
-    data.cells.resize(data.cells.size() + data.fields.size());
+    for (PacketColumn &column : data.columns)
+        column.appendNull();
     return data.rows++;
 }
 
-const QVariant &DataPacket::value(int row, int column) const
+QVariant DataPacket::value(int row, int column) const
 {
     if (row < 0 || row >= d->rows || column < 0 || column >= d->fields.size())
-        return nullCell;
-    return d->cells.at(qsizetype(row) * d->fields.size() + column);
+        return QVariant();
+    return d->columns[std::size_t(column)].value(row);
 }
 
 void DataPacket::setValue(int row, int column, const QVariant &value)
@@ -158,15 +156,19 @@ void DataPacket::setValue(int row, int column, const QVariant &value)
         throw PacketError(QStringLiteral("Célula fora do pacote: linha %1, coluna %2.")
                               .arg(row + 1)
                               .arg(column + 1));
-    QVariant stored = normalized(column, value);
-    DataPacketData &data = *d;
-    data.cells[qsizetype(row) * data.fields.size() + column] = std::move(stored);
+    const QVariant stored = normalized(column, value);
+    d->columns[std::size_t(column)].set(row, stored);
 }
 
 void DataPacket::clearRows()
 {
-    d->cells.clear();
-    d->rows = 0;
+    DataPacketData &data = *d;
+    for (PacketColumn &column : data.columns) {
+        PacketColumn empty;
+        empty.type = column.type;
+        column = std::move(empty);
+    }
+    data.rows = 0;
 }
 
 QVariant DataPacket::normalized(int column, const QVariant &value) const
@@ -249,5 +251,115 @@ bool DataPacket::operator==(const DataPacket &other) const
 {
     if (d == other.d)
         return true;
-    return d->fields == other.d->fields && d->rows == other.d->rows && d->cells == other.d->cells;
+    if (d->fields != other.d->fields || d->rows != other.d->rows)
+        return false;
+    for (std::size_t col = 0; col < d->columns.size(); ++col) {
+        const PacketColumn &mine = d->columns[col];
+        const PacketColumn &theirs = other.d->columns[col];
+        for (int row = 0; row < d->rows; ++row) {
+            if (!mine.equal(row, theirs, row))
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- column storage
+
+void PacketColumn::reserve(int rows)
+{
+    if (isText())
+        texts.reserve(std::size_t(rows));
+    else
+        numbers.reserve(std::size_t(rows));
+}
+
+void PacketColumn::resize(int rows)
+{
+    if (isText())
+        texts.resize(std::size_t(rows), -1);
+    else
+        numbers.resize(std::size_t(rows), nullNumber);
+}
+
+void PacketColumn::appendNull()
+{
+    if (isText())
+        texts.push_back(-1);
+    else
+        numbers.push_back(nullNumber);
+}
+
+void PacketColumn::appendText(const QString &text)
+{
+    if (pool.isEmpty() || pool.constLast() != text)
+        pool.append(text);
+    texts.push_back(qint32(pool.size() - 1));
+}
+
+QVariant PacketColumn::value(int row) const
+{
+    if (isText()) {
+        const qint32 index = texts[std::size_t(row)];
+        return index < 0 ? QVariant() : QVariant(pool.at(index));
+    }
+    const double number = numbers[std::size_t(row)];
+    if (std::isnan(number))
+        return QVariant();
+    if (type == FieldType::Integer)
+        return int(number);
+    return number;
+}
+
+void PacketColumn::set(int row, const QVariant &stored)
+{
+    if (isText()) {
+        if (!stored.isValid()) {
+            texts[std::size_t(row)] = -1;
+            return;
+        }
+        // An edit appends to the pool: pooled strings may be shared by other rows.
+        const QString text = stored.toString();
+        const qint32 index = texts[std::size_t(row)];
+        if (index >= 0 && pool.at(index) == text)
+            return;
+        pool.append(text);
+        texts[std::size_t(row)] = qint32(pool.size() - 1);
+        return;
+    }
+    numbers[std::size_t(row)] = stored.isValid() ? stored.toDouble() : nullNumber;
+}
+
+int PacketColumn::compare(int a, int b) const
+{
+    if (isText()) {
+        const qint32 x = texts[std::size_t(a)];
+        const qint32 y = texts[std::size_t(b)];
+        if (x == y)
+            return 0;
+        if (x < 0 || y < 0)
+            return x < 0 ? -1 : 1;
+        return pool.at(x).compare(pool.at(y), Qt::CaseSensitive);
+    }
+    const double x = numbers[std::size_t(a)];
+    const double y = numbers[std::size_t(b)];
+    const bool nullX = std::isnan(x);
+    const bool nullY = std::isnan(y);
+    if (nullX || nullY)
+        return int(!nullX) - int(!nullY);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool PacketColumn::equal(int row, const PacketColumn &other, int otherRow) const
+{
+    if (isText()) {
+        const qint32 x = texts[std::size_t(row)];
+        const qint32 y = other.texts[std::size_t(otherRow)];
+        if (x < 0 || y < 0)
+            return x < 0 && y < 0;
+        return pool.at(x) == other.pool.at(y);
+    }
+    const double x = numbers[std::size_t(row)];
+    const double y = other.numbers[std::size_t(otherRow)];
+    return x == y || (std::isnan(x) && std::isnan(y));
 }

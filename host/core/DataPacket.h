@@ -33,7 +33,7 @@ class DataPacketData;
 
 // The rows of a client dataset with the description of its fields; implicitly shared.
 //
-// Cells are QVariants, so that a cell costs no allocation beyond its text:
+// Cells are stored by column in compact form and read as QVariants:
 //   null          -> an invalid QVariant
 //   Text          -> QString
 //   DateTime      -> double, the OLE Automation date (see OleDate.h)
@@ -70,7 +70,7 @@ public:
     void appendRow(const QList<QVariant> &values);
     // A row of nulls; fill it with setValue.
     int appendEmptyRow();
-    const QVariant &value(int row, int column) const;
+    QVariant value(int row, int column) const;
     void setValue(int row, int column, const QVariant &value);
     void clearRows();
 

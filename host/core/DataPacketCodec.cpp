@@ -1,5 +1,7 @@
 #include "DataPacketCodec.h"
 #include "DataPacketData_p.h"
+#include "DataPacketDecoder_p.h"
+#include "JsonEvents_p.h"
 
 #include <QString>
 
@@ -7,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 using nlohmann::json;
 
@@ -51,21 +54,24 @@ int utf8Length(std::string_view text)
     return count;
 }
 
+} // namespace
+
 // Turns the JSON values of one column into cells. Keeps the last text it made, so that a
 // column repeating a value (codes and names of sorted rows) shares one string instead of
 // allocating one per row.
-class ColumnDecoder
+class PacketColumnDecoder
 {
 public:
-    explicit ColumnDecoder(const PacketField &field)
+    PacketColumnDecoder(const PacketField &field, PacketColumn &column)
         : m_field(&field)
+        , m_column(&column)
     { }
 
     void setRow(int row) { m_row = row; }
 
-    QVariant null() const { return QVariant(); }
+    void null() { m_column->appendNull(); }
 
-    QVariant text(std::string_view value)
+    void text(std::string_view value)
     {
         if (m_field->type != FieldType::Text)
             wrongKind("um texto");
@@ -78,50 +84,55 @@ public:
         }
         if (!m_hasLast || value != m_lastRaw) {
             m_lastRaw.assign(value);
-            m_last = QString::fromUtf8(value.data(), qsizetype(value.size()));
             m_hasLast = true;
+            m_lastIndex = pooled(value);
         }
-        return m_last;
+        m_column->appendPooled(m_lastIndex);
     }
 
-    QVariant integer(qint64 value)
+    void integer(qint64 value)
     {
         switch (m_field->type) {
         case FieldType::Integer:
             if (value < std::numeric_limits<qint32>::min()
                 || value > std::numeric_limits<qint32>::max())
                 fail(QStringLiteral("inteiro %1 fora do intervalo de 32 bits").arg(value));
-            return int(value);
+            m_column->appendNumber(double(value));
+            return;
         case FieldType::Float:
         case FieldType::DateTime:
-            return number(double(value));
+            number(double(value));
+            return;
         case FieldType::Text:
             break;
         }
         wrongKind("um número");
     }
 
-    QVariant unsignedInteger(quint64 value)
+    void unsignedInteger(quint64 value)
     {
         if (value > quint64(std::numeric_limits<qint64>::max())) {
             if (m_field->type == FieldType::Integer)
                 fail(QStringLiteral("inteiro %1 fora do intervalo de 32 bits").arg(value));
-            return number(double(value));
+            number(double(value));
+            return;
         }
-        return integer(qint64(value));
+        integer(qint64(value));
     }
 
-    QVariant number(double value)
+    void number(double value)
     {
         if (!std::isfinite(value))
             fail(QStringLiteral("número fora do intervalo"));
         switch (m_field->type) {
         case FieldType::Float:
-            return value;
+            m_column->appendNumber(value);
+            return;
         case FieldType::DateTime:
             if (!(value >= minOleDate && value < maxOleDate))
                 fail(QStringLiteral("data %1 fora do intervalo").arg(value));
-            return value;
+            m_column->appendNumber(value);
+            return;
         case FieldType::Integer:
             fail(QStringLiteral("esperado um inteiro, veio o número %1").arg(value));
         case FieldType::Text:
@@ -142,17 +153,53 @@ public:
     }
 
 private:
+    // Texts seen before share their string. A column of mostly different texts soon stops
+    // looking them up (the lookup would only cost time and memory), and the table has a cap.
+    qint32 pooled(std::string_view value)
+    {
+        QList<QString> &pool = m_column->pool;
+        if (m_interning) {
+            ++m_lookups;
+            const auto at = m_seen.find(value);
+            if (at != m_seen.end())
+                return at->second;
+            m_seen.emplace(std::string(value), qint32(pool.size()));
+            if (m_seen.size() >= maxDistinct
+                || (m_seen.size() >= 16384 && m_seen.size() * 2 > m_lookups)) {
+                m_seen = {};
+                m_interning = false;
+            }
+        }
+        pool.append(QString::fromUtf8(value.data(), qsizetype(value.size())));
+        return qint32(pool.size() - 1);
+    }
+
+    struct TextHash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const
+        {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+
+    static constexpr std::size_t maxDistinct = 65536;
+
     const PacketField *m_field;
+    PacketColumn *m_column;
     int m_row = 0;
     bool m_hasLast = false;
+    qint32 m_lastIndex = -1;
     std::string m_lastRaw;
-    QString m_last;
+    bool m_interning = true;
+    std::size_t m_lookups = 0;
+    std::unordered_map<std::string, qint32, TextHash, std::equal_to<>> m_seen;
 };
 
-class FieldReader
+class PacketFieldReader
 {
 public:
-    explicit FieldReader(int index)
+    explicit PacketFieldReader(int index)
         : m_index(index)
     { }
 
@@ -239,65 +286,6 @@ private:
     PacketField m_field;
 };
 
-void addDecodedField(DataPacket &packet, const PacketField &field)
-{
-    if (packet.fieldIndex(field.name) >= 0)
-        packetFail(QStringLiteral("campo '%1' repetido").arg(field.name));
-    packet.addField(field);
-}
-
-[[noreturn]] void rowWidthFail(int row, qsizetype got, int width)
-{
-    packetFail(QStringLiteral("linha %1 tem %2 valores, o pacote tem %3 campos")
-                   .arg(row + 1)
-                   .arg(got)
-                   .arg(width));
-}
-
-PacketField fieldFromJson(const json &value, int index)
-{
-    FieldReader reader(index);
-    if (!value.is_object())
-        reader.fail(QStringLiteral("deve ser um objeto"));
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        reader.key(it.key());
-        const json &item = it.value();
-        if (item.is_string())
-            reader.string(item.get_ref<const std::string &>());
-        else if (item.is_number_integer())
-            reader.integer(item.is_number_unsigned()
-                                   && item.get<quint64>()
-                                       > quint64(std::numeric_limits<qint64>::max())
-                               ? std::numeric_limits<qint64>::max()
-                               : item.get<qint64>());
-        else
-            reader.other();
-    }
-    return reader.finish();
-}
-
-QVariant cellFromJson(ColumnDecoder &decoder, const json &value)
-{
-    switch (value.type()) {
-    case json::value_t::null:
-        return decoder.null();
-    case json::value_t::string:
-        return decoder.text(value.get_ref<const std::string &>());
-    case json::value_t::number_integer:
-        return decoder.integer(value.get<qint64>());
-    case json::value_t::number_unsigned:
-        return decoder.unsignedInteger(value.get<quint64>());
-    case json::value_t::number_float:
-        return decoder.number(value.get<double>());
-    case json::value_t::boolean:
-        decoder.wrongKind("um booleano");
-    default:
-        decoder.wrongKind("um objeto ou uma lista");
-    }
-}
-
-} // namespace
-
 json encodePacket(const DataPacket &packet)
 {
     json fields = json::array();
@@ -341,63 +329,341 @@ QByteArray encodePacketText(const DataPacket &packet)
     return QByteArray::fromStdString(encodePacket(packet).dump());
 }
 
+// ---- decoding
+
+PacketDecoder::PacketDecoder() = default;
+PacketDecoder::~PacketDecoder() = default;
+
+DataPacket PacketDecoder::take()
+{
+    return std::move(m_packet);
+}
+
+void PacketDecoder::topValueFail() const
+{
+    if (m_key == TopKey::Fields)
+        packetFail(QStringLiteral("'fields' deve ser uma lista"));
+    packetFail(QStringLiteral("'rows' deve ser uma lista"));
+}
+
+void PacketDecoder::scalar(const char *kind)
+{
+    switch (m_state) {
+    case State::Start:
+        packetFail(QStringLiteral("o pacote deve ser um objeto"));
+    case State::Top:
+        topValueFail();
+    case State::Fields:
+        PacketFieldReader(m_fieldIndex).fail(QStringLiteral("deve ser um objeto"));
+    case State::Field:
+        m_field->other();
+        return;
+    case State::Rows:
+        packetFail(QStringLiteral("linha %1 deve ser uma lista").arg(m_packet.rowCount() + 1));
+    case State::Row:
+        cellValue(kind);
+        return;
+    case State::Skip:
+    case State::Buffer:
+    case State::Done:
+        return;
+    }
+}
+
+void PacketDecoder::cellValue(const char *kind)
+{
+    if (m_column < int(m_columns.size()))
+        m_columns[std::size_t(m_column)].wrongKind(kind);
+    ++m_column;
+}
+
+// Each value event goes to the rows kept before the fields, to the field being read, or to the
+// cell of the current row; anything else is out of place.
+template<class ToBuffer, class ToField, class ToCell>
+void PacketDecoder::value(const char *kind, ToBuffer toBuffer, ToField toField, ToCell toCell)
+{
+    if (m_state == State::Buffer) {
+        toBuffer(*m_buffer);
+        return;
+    }
+    if (m_state == State::Field) {
+        toField(*m_field);
+        return;
+    }
+    if (m_state == State::Row && m_column < int(m_columns.size())) {
+        toCell(m_columns[std::size_t(m_column++)]);
+        return;
+    }
+    scalar(kind);
+}
+
+void PacketDecoder::null()
+{
+    value(
+        "null", [](JsonTreeBuilder &b) { b.null(); }, [](PacketFieldReader &f) { f.other(); },
+        [](PacketColumnDecoder &c) { c.null(); });
+}
+
+void PacketDecoder::boolean(bool v)
+{
+    value(
+        "um booleano", [v](JsonTreeBuilder &b) { b.boolean(v); },
+        [](PacketFieldReader &f) { f.other(); },
+        [](PacketColumnDecoder &c) { c.wrongKind("um booleano"); });
+}
+
+void PacketDecoder::integer(qint64 v)
+{
+    value(
+        "um número", [v](JsonTreeBuilder &b) { b.integer(v); },
+        [v](PacketFieldReader &f) { f.integer(v); }, [v](PacketColumnDecoder &c) { c.integer(v); });
+}
+
+void PacketDecoder::unsignedInteger(quint64 v)
+{
+    const qint64 clamped = v > quint64(std::numeric_limits<qint64>::max())
+        ? std::numeric_limits<qint64>::max()
+        : qint64(v);
+    value(
+        "um número", [v](JsonTreeBuilder &b) { b.unsignedInteger(v); },
+        [clamped](PacketFieldReader &f) { f.integer(clamped); },
+        [v](PacketColumnDecoder &c) { c.unsignedInteger(v); });
+}
+
+void PacketDecoder::number(double v)
+{
+    value(
+        "um número", [v](JsonTreeBuilder &b) { b.number(v); },
+        [](PacketFieldReader &f) { f.other(); }, [v](PacketColumnDecoder &c) { c.number(v); });
+}
+
+void PacketDecoder::string(std::string_view v)
+{
+    value(
+        "um texto", [v](JsonTreeBuilder &b) { b.string(v); },
+        [v](PacketFieldReader &f) { f.string(v); }, [v](PacketColumnDecoder &c) { c.text(v); });
+}
+
+void PacketDecoder::binary()
+{
+    value(
+        "um valor binário", [](JsonTreeBuilder &b) { b.binary(); },
+        [](PacketFieldReader &f) { f.other(); },
+        [](PacketColumnDecoder &c) { c.wrongKind("um valor binário"); });
+}
+
+void PacketDecoder::beginNested(bool array)
+{
+    switch (m_state) {
+    case State::Start:
+        if (array)
+            packetFail(QStringLiteral("o pacote deve ser um objeto"));
+        m_state = State::Top;
+        return;
+    case State::Top:
+        if (!array)
+            topValueFail();
+        if (m_key == TopKey::Fields) {
+            m_state = State::Fields;
+        } else if (m_fieldsDone) {
+            m_state = State::Rows;
+        } else {
+            m_buffer = std::make_unique<JsonTreeBuilder>();
+            m_buffer->startArray();
+            m_state = State::Buffer;
+        }
+        return;
+    case State::Fields:
+        if (array)
+            PacketFieldReader(m_fieldIndex).fail(QStringLiteral("deve ser um objeto"));
+        m_field = std::make_unique<PacketFieldReader>(m_fieldIndex);
+        m_state = State::Field;
+        return;
+    case State::Field:
+        m_field->other();
+        return;
+    case State::Rows:
+        if (!array)
+            packetFail(QStringLiteral("linha %1 deve ser uma lista").arg(m_packet.rowCount() + 1));
+        m_column = 0;
+        for (PacketColumnDecoder &column : m_columns)
+            column.setRow(m_packet.rowCount());
+        m_state = State::Row;
+        return;
+    case State::Row:
+        if (m_column < int(m_columns.size()))
+            m_columns[std::size_t(m_column)].wrongKind("um objeto ou uma lista");
+        // Past the row's width: counted as one value, for the message at the row's end.
+        m_skipDepth = 1;
+        m_state = State::Skip;
+        return;
+    case State::Skip:
+        ++m_skipDepth;
+        return;
+    case State::Buffer:
+        if (array)
+            m_buffer->startArray();
+        else
+            m_buffer->startObject();
+        return;
+    case State::Done:
+        packetFail(QStringLiteral("valor depois do fim do pacote"));
+    }
+}
+
+void PacketDecoder::startObject()
+{
+    beginNested(false);
+}
+
+void PacketDecoder::startArray()
+{
+    beginNested(true);
+}
+
+void PacketDecoder::key(std::string_view key)
+{
+    switch (m_state) {
+    case State::Top: {
+        bool *seen = nullptr;
+        if (key == "fields") {
+            m_key = TopKey::Fields;
+            seen = &m_seenFields;
+        } else if (key == "rows") {
+            m_key = TopKey::Rows;
+            seen = &m_seenRows;
+        } else {
+            packetFail(QStringLiteral("chave desconhecida '%1'")
+                           .arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
+        }
+        if (*seen)
+            packetFail(QStringLiteral("chave '%1' repetida")
+                           .arg(QString::fromUtf8(key.data(), qsizetype(key.size()))));
+        *seen = true;
+        return;
+    }
+    case State::Field:
+        m_field->key(key);
+        return;
+    case State::Buffer:
+        m_buffer->key(key);
+        return;
+    default:
+        return;
+    }
+}
+
+void PacketDecoder::endObject()
+{
+    switch (m_state) {
+    case State::Top:
+        packetDone();
+        return;
+    case State::Field: {
+        const PacketField field = m_field->finish();
+        m_field.reset();
+        if (m_packet.fieldIndex(field.name) >= 0)
+            packetFail(QStringLiteral("campo '%1' repetido").arg(field.name));
+        m_packet.addField(field);
+        ++m_fieldIndex;
+        m_state = State::Fields;
+        return;
+    }
+    case State::Skip:
+        if (--m_skipDepth == 0) {
+            m_state = State::Row;
+            ++m_column;
+        }
+        return;
+    case State::Buffer:
+        m_buffer->endObject();
+        return;
+    default:
+        return;
+    }
+}
+
+void PacketDecoder::endArray()
+{
+    switch (m_state) {
+    case State::Fields:
+        fieldsDone();
+        m_state = State::Top;
+        return;
+    case State::Rows:
+        m_state = State::Top;
+        return;
+    case State::Row:
+        rowDone();
+        return;
+    case State::Skip:
+        if (--m_skipDepth == 0) {
+            m_state = State::Row;
+            ++m_column;
+        }
+        return;
+    case State::Buffer:
+        m_buffer->endArray();
+        if (m_buffer->complete())
+            m_state = State::Top;
+        return;
+    default:
+        return;
+    }
+}
+
+void PacketDecoder::fieldsDone()
+{
+    m_fieldsDone = true;
+    DataPacketData &data = PacketBuilder::data(m_packet);
+    m_columns.clear();
+    m_columns.reserve(data.columns.size());
+    for (std::size_t col = 0; col < data.columns.size(); ++col)
+        m_columns.emplace_back(data.fields.at(qsizetype(col)), data.columns[col]);
+}
+
+void PacketDecoder::rowDone()
+{
+    const int width = int(m_columns.size());
+    if (m_column != width)
+        packetFail(QStringLiteral("linha %1 tem %2 valores, o pacote tem %3 campos")
+                       .arg(m_packet.rowCount() + 1)
+                       .arg(m_column)
+                       .arg(width));
+    ++PacketBuilder::data(m_packet).rows;
+    m_state = State::Rows;
+}
+
+void PacketDecoder::packetDone()
+{
+    if (!m_seenFields)
+        packetFail(QStringLiteral("falta a chave 'fields'"));
+    if (!m_seenRows)
+        packetFail(QStringLiteral("falta a chave 'rows'"));
+    if (m_buffer) {
+        // The rows came first: now that the fields are known they go through as usual.
+        const json rows = m_buffer->take();
+        m_buffer.reset();
+        m_key = TopKey::Rows;
+        walkJsonEvents(rows, *this);
+    }
+    m_state = State::Done;
+}
+
 DataPacket decodePacket(const json &value)
 {
-    if (!value.is_object())
-        packetFail(QStringLiteral("o pacote deve ser um objeto"));
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        if (it.key() != "fields" && it.key() != "rows")
-            packetFail(
-                QStringLiteral("chave desconhecida '%1'").arg(QString::fromStdString(it.key())));
-    }
-    const auto fieldsIt = value.find("fields");
-    if (fieldsIt == value.end())
-        packetFail(QStringLiteral("falta a chave 'fields'"));
-    const auto rowsIt = value.find("rows");
-    if (rowsIt == value.end())
-        packetFail(QStringLiteral("falta a chave 'rows'"));
-    if (!fieldsIt->is_array())
-        packetFail(QStringLiteral("'fields' deve ser uma lista"));
-    if (!rowsIt->is_array())
-        packetFail(QStringLiteral("'rows' deve ser uma lista"));
-
-    DataPacket packet;
-    int index = 0;
-    for (const json &item : *fieldsIt)
-        addDecodedField(packet, fieldFromJson(item, index++));
-
-    const int width = packet.fieldCount();
-    std::vector<ColumnDecoder> columns;
-    columns.reserve(std::size_t(width));
-    for (const PacketField &field : packet.fields())
-        columns.emplace_back(field);
-
-    DataPacketData &data = PacketBuilder::data(packet);
-    data.cells.reserve(qsizetype(rowsIt->size()) * width);
-    for (const json &row : *rowsIt) {
-        if (!row.is_array())
-            packetFail(QStringLiteral("linha %1 deve ser uma lista").arg(data.rows + 1));
-        if (qsizetype(row.size()) != width)
-            rowWidthFail(data.rows, qsizetype(row.size()), width);
-        for (int col = 0; col < width; ++col) {
-            ColumnDecoder &decoder = columns[std::size_t(col)];
-            decoder.setRow(data.rows);
-            data.cells.append(cellFromJson(decoder, row[std::size_t(col)]));
-        }
-        ++data.rows;
-    }
-    return packet;
+    PacketDecoder decoder;
+    walkJsonEvents(value, decoder);
+    return decoder.take();
 }
 
 DataPacket decodePacket(std::string_view text)
 {
-    json tree;
-    try {
-        tree = json::parse(text);
-    } catch (const json::exception &error) {
-        packetFail(QStringLiteral("JSON malformado (%1)").arg(QString::fromUtf8(error.what())));
-    }
-    return decodePacket(tree);
+    PacketDecoder decoder;
+    std::string error;
+    if (!parseJsonEvents(text, decoder, &error))
+        packetFail(QStringLiteral("JSON malformado (%1)").arg(QString::fromStdString(error)));
+    return decoder.take();
 }
 
 DataPacket decodePacket(const QByteArray &text)

@@ -188,7 +188,8 @@ Variant TNetConnection::call(const QString &method, const QList<NetArg> &args)
         jsonArgs.push_back(variantToJson(arg.value()));
 
     const HttpReply reply = exchange(*channel, "/call", request.dump(), context);
-    const nlohmann::json answer = wireAnswer(reply, context);
+    const WireCallAnswer call = wireCallAnswer(reply, context);
+    const nlohmann::json &answer = call.answer;
 
     // Decode everything before writing anything back, so a bad answer changes nothing.
     Variant result;
@@ -197,7 +198,7 @@ Variant TNetConnection::call(const QString &method, const QList<NetArg> &args)
         const auto resultJson = answer.find("result");
         if (resultJson == answer.end())
             invalidAnswer(context, QStringLiteral("falta o campo \"result\""));
-        result = variantFromJson(*resultJson);
+        result = variantFromJson(*resultJson, call.packets);
         const auto argsJson = answer.find("args");
         if (argsJson == answer.end() || !argsJson->is_array())
             invalidAnswer(context, QStringLiteral("falta o array \"args\""));
@@ -208,7 +209,7 @@ Variant TNetConnection::call(const QString &method, const QList<NetArg> &args)
                               .arg(args.size()));
         values.reserve(args.size());
         for (const nlohmann::json &value : *argsJson)
-            values.append(variantFromJson(value));
+            values.append(variantFromJson(value, call.packets));
     } catch (const ProtocolError &error) {
         invalidAnswer(context, QString::fromUtf8(error.what()));
     }

@@ -2,6 +2,8 @@
 
 #include "errors/HostError.h"
 
+#include "VariantJson.h"
+
 namespace {
 
 QString seconds(int milliseconds)
@@ -69,12 +71,11 @@ QString refusalMessage(const nlohmann::json &answer, int status, const WireConte
         .arg(status);
 }
 
-nlohmann::json wireAnswerOrRefusal(const HttpReply &reply, const WireContext &context)
-{
-    if (reply.failure != HttpReply::Failure::None)
-        transportFailure(reply, context);
+namespace {
 
-    nlohmann::json answer = parseObject(reply);
+nlohmann::json checkedAnswer(const HttpReply &reply, const WireContext &context,
+                             nlohmann::json answer)
+{
     const bool hasOk = answer.is_object() && answer.contains("ok") && answer["ok"].is_boolean();
     if (reply.status != 200) {
         // A refusal the server explains is handed back; any other HTTP error is a failure.
@@ -87,6 +88,29 @@ nlohmann::json wireAnswerOrRefusal(const HttpReply &reply, const WireContext &co
     if (!hasOk)
         invalidAnswer(context, QStringLiteral("falta o campo \"ok\""));
     return answer;
+}
+
+} // namespace
+
+nlohmann::json wireAnswerOrRefusal(const HttpReply &reply, const WireContext &context)
+{
+    if (reply.failure != HttpReply::Failure::None)
+        transportFailure(reply, context);
+    return checkedAnswer(reply, context, parseObject(reply));
+}
+
+WireCallAnswer wireCallAnswer(const HttpReply &reply, const WireContext &context)
+{
+    if (reply.failure != HttpReply::Failure::None)
+        transportFailure(reply, context);
+    WireCallAnswer call;
+    nlohmann::json answer;
+    if (!parseStreamingPackets(reply.body, answer, call.packets) || !answer.is_object())
+        answer = nlohmann::json();
+    call.answer = checkedAnswer(reply, context, std::move(answer));
+    if (!call.answer["ok"].get<bool>())
+        throw EHostError(refusalMessage(call.answer, reply.status, context));
+    return call;
 }
 
 nlohmann::json wireAnswer(const HttpReply &reply, const WireContext &context)

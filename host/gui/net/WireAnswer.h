@@ -1,6 +1,9 @@
 #pragma once
 
+#include "host_export.h"
 #include "net/HttpChannel.h"
+
+#include "VariantJson.h"
 
 #include <QString>
 
@@ -18,6 +21,16 @@ struct WireContext
 // a transport failure, an HTTP error (with the server's message when it sent one), or a body
 // that is not a JSON object with "ok".
 nlohmann::json wireAnswer(const HttpReply &reply, const WireContext &context);
+
+// The answer of a call, as wireAnswer, with the packets of its result and arguments decoded as
+// the body streams by (see parseStreamingPackets): read its variants with
+// variantFromJson(value, packets).
+struct WireCallAnswer
+{
+    nlohmann::json answer;
+    StreamedPackets packets;
+};
+HOST_EXPORT WireCallAnswer wireCallAnswer(const HttpReply &reply, const WireContext &context);
 
 // Like wireAnswer, but an answer with "ok": false is handed back instead of raised, so that the
 // caller can tell a refusal from a failure.

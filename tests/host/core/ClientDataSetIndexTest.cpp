@@ -88,4 +88,45 @@ TEST_F(ClientDataSetIndexTest, ChangingTheIndexKeepsTheCurrentRow)
     EXPECT_EQ(ds.RecNo(), 5);
 }
 
+// Rows that come in the index's order stay as they are; others are sorted, nulls first, equal
+// keys in packet order; texts compare by their characters and numbers by value.
+TEST(ClientDataSetIndexOrder, InOrderOrNotTheSameOrderComesOut)
+{
+    struct Row
+    {
+        QVariant code;
+        QVariant cost;
+        int id;
+    };
+    const QList<QList<Row>> packets = {
+        {{QVariant(), 1.0, 1},
+         {QStringLiteral("A"), QVariant(), 2},
+         {QStringLiteral("A"), 2.0, 3},
+         {QStringLiteral("A"), 2.0, 4},
+         {QStringLiteral("a"), -1.0, 5},
+         {QStringLiteral("á"), 0.5, 6}},
+        {{QStringLiteral("á"), 0.5, 6},
+         {QStringLiteral("A"), 2.0, 3},
+         {QStringLiteral("a"), -1.0, 5},
+         {QStringLiteral("A"), QVariant(), 2},
+         {QStringLiteral("A"), 2.0, 4},
+         {QVariant(), 1.0, 1}},
+    };
+    for (const QList<Row> &rows : packets) {
+        DataPacket packet;
+        packet.addField(QStringLiteral("CODE"), FieldType::Text, 2);
+        packet.addField(QStringLiteral("COST"), FieldType::Float);
+        packet.addField(QStringLiteral("ID"), FieldType::Integer);
+        for (const Row &row : rows)
+            packet.appendRow({row.code, row.cost, row.id});
+        TClientDataSet ds;
+        ds.setIndexFieldNames(QStringLiteral("CODE;COST"));
+        ds.setData(packet);
+        QList<int> ids;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            ids.append(ds.FieldByName(QStringLiteral("ID"))->AsInteger());
+        EXPECT_EQ(ids, (QList<int> {1, 2, 3, 4, 5, 6})) << rows.first().id;
+    }
+}
+
 } // namespace

@@ -64,6 +64,36 @@ TEST(DataPacketCodec, RepeatedTextsStayCorrect)
     EXPECT_TRUE(packet.value(5, 0).isValid());
 }
 
+TEST(DataPacketCodec, RepeatedTopKeyIsRefusedInText)
+{
+    // A tree keeps one of the two; the text must not pick one silently.
+    const std::string text = R"({"fields":[{"name":"T","type":"text","size":1}],"rows":[["a"]],
+                                 "rows":[["b"]]})";
+    try {
+        (void)decodePacket(std::string_view(text));
+        ADD_FAILURE() << "accepted a repeated 'rows'";
+    } catch (const PacketError &error) {
+        EXPECT_NE(std::string(error.what()).find("'rows' repetida"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(DataPacketCodec, TextsRepeatedOutOfOrderShareAndStayCorrect)
+{
+    // Shuffled rows repeat texts far apart; each row still reads its own, and an edit of one
+    // row leaves the others that shared its text alone.
+    const std::string text = R"({"fields":[{"name":"T","type":"text","size":5}],
+        "rows":[["b"],["a"],["b"],["c"],["a"],["b"]]})";
+    DataPacket packet = decodePacket(std::string_view(text));
+    packet.setValue(2, 0, QStringLiteral("z"));
+    const QStringList expected {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("z"),
+                                QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")};
+    ASSERT_EQ(packet.rowCount(), expected.size());
+    for (int row = 0; row < packet.rowCount(); ++row)
+        EXPECT_EQ(packet.value(row, 0).toString(), expected.at(row)) << row;
+    EXPECT_EQ(decodePacket(encodePacketText(packet)), packet);
+}
+
 // A text's size is in characters: one of exactly the field's size fits whatever its bytes, one
 // character more does not, through every way a packet is decoded.
 struct TextAtTheLimit
@@ -211,7 +241,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal {"objectInCell", "{" FIELDS_TIF R"(,"rows":[[{"a":1},1,1.0]]})", "campo 'T'"},
         Refusal {"dateOutOfRange", R"({"fields":[{"name":"D","type":"datetime"}],"rows":[[1e9]]})",
                  "campo 'D'"},
-        Refusal {"trailingGarbage", R"({"fields":[],"rows":[]} x)", "JSON malformado"}),
+        Refusal {"trailingGarbage", R"({"fields":[],"rows":[]} x)", "JSON malformado"},
+        Refusal {"rowsFirstBadCell", R"({"rows":[["ab",1,1.0],[12,1,1.0]],)" FIELDS_TIF "}",
+                 "linha 2, campo 'T'"},
+        Refusal {"rowsFirstTooShort", R"({"rows":[["ab",1]],)" FIELDS_TIF "}", "linha 1 tem 2"},
+        Refusal {"rowTooLongWithNested",
+                 "{" FIELDS_TIF R"(,"rows":[["ab",1,1.0,[1,{"a":[2]}],null]]})",
+                 "linha 1 tem 5 valores"}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
 } // namespace

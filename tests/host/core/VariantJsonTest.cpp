@@ -1,4 +1,5 @@
 #include "VariantJson.h"
+#include "DataPacketCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,58 @@ TEST(VariantJson, DeepNestingIsRefusedNotACrash)
         text += "]}";
     const json deep = json::parse(text);
     EXPECT_THROW((void)variantFromJson(deep), ProtocolError);
+}
+
+// A call's answer with packets where the variants hold them: decoded as the text streams by,
+// they come out as from the tree; a packet elsewhere stays plain JSON.
+TEST(VariantJson, StreamedAnswerGivesTheTreesVariants)
+{
+    const std::string packet = encodePacketText(twoFieldPacket()).toStdString();
+    const std::string text = R"({"ok":true,"result":{"array":[{"int":0},"",{"packet":)" + packet
+        + R"(}]},"args":[{"packet":)" + packet + R"(},"x",{"array":[{"array":[{"packet":)" + packet
+        + R"(}]}]}],"note":{"packet":{"fields":1}}})";
+    const json tree = json::parse(text);
+
+    json streamed;
+    StreamedPackets packets;
+    ASSERT_TRUE(parseStreamingPackets(text, streamed, packets));
+    EXPECT_EQ(packets.entries.size(), 3u);
+    EXPECT_EQ(variantFromJson(streamed.at("result"), packets), variantFromJson(tree.at("result")));
+    ASSERT_EQ(streamed.at("args").size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(variantFromJson(streamed.at("args").at(i), packets),
+                  variantFromJson(tree.at("args").at(i)))
+            << i;
+    EXPECT_EQ(streamed.at("note"), tree.at("note"));
+    EXPECT_EQ(streamed.at("ok"), true);
+}
+
+TEST(VariantJson, StreamedAnswerRaisesARefusedPacketWhereTheTreeDoes)
+{
+    const std::string text =
+        R"({"ok":true,"result":{"packet":{"fields":[{"name":"I","type":"integer"}],)"
+        R"("rows":[[1],["x"],[{"a":[1]}]]}},"args":[{"packet":[1]}]})";
+    const json tree = json::parse(text);
+    json streamed;
+    StreamedPackets packets;
+    ASSERT_TRUE(parseStreamingPackets(text, streamed, packets));
+    const auto message = [](const json &value, const StreamedPackets *from) {
+        try {
+            (void)(from ? variantFromJson(value, *from) : variantFromJson(value));
+        } catch (const ProtocolError &error) {
+            return std::string(error.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(message(streamed.at("result"), &packets), message(tree.at("result"), nullptr));
+    EXPECT_NE(message(tree.at("result"), nullptr).find("linha 2, campo 'I'"), std::string::npos);
+    EXPECT_EQ(message(streamed.at("args").at(0), &packets),
+              message(tree.at("args").at(0), nullptr));
+    EXPECT_NE(message(tree.at("args").at(0), nullptr).find("objeto"), std::string::npos);
+
+    json none;
+    StreamedPackets nothing;
+    EXPECT_FALSE(parseStreamingPackets(R"({"ok":true,"result":{"packet":)", none, nothing));
 }
 
 } // namespace
