@@ -1,11 +1,11 @@
-#include "AdminCommand.h"
+#include "appserver/AdminCommand.h"
 
-#include "Administration.h"
-#include "DatabaseConnections.h"
-#include "PasswordInput.h"
-#include "SchemaMigrations.h"
-#include "ServerConfig.h"
-#include "SqlSupport.h"
+#include "appserver/Administration.h"
+#include "appserver/DatabaseConnections.h"
+#include "appserver/PasswordInput.h"
+#include "appserver/SchemaMigrations.h"
+#include "appserver/ServerConfig.h"
+#include "appserver/SqlExecution.h"
 
 #include <QFile>
 

@@ -1,7 +1,8 @@
-#include "Administration.h"
+#include "appserver/Administration.h"
 
-#include "PasswordHash.h"
-#include "SqlSupport.h"
+#include "appserver/PasswordHash.h"
+#include "appserver/SqlExecution.h"
+#include "appserver/WriteTransaction.h"
 
 #include <QMap>
 #include <QRegularExpression>

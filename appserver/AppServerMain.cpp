@@ -1,18 +1,18 @@
-#include "AppServerMain.h"
+#include "appserver/AppServerMain.h"
 
-#include "AdminCommand.h"
-#include "CostService.h"
-#include "DatabaseConnections.h"
-#include "DemoData.h"
-#include "HttpServer.h"
-#include "Log.h"
-#include "ReleaseService.h"
-#include "SchemaMigrations.h"
-#include "ServerConfig.h"
-#include "ServiceRegistry.h"
-#include "SessionStore.h"
-#include "SignalWatcher.h"
-#include "SqlSupport.h"
+#include "appserver/AdminCommand.h"
+#include "appserver/CostTypeList.h"
+#include "appserver/DatabaseConnections.h"
+#include "appserver/DemoData.h"
+#include "appserver/HttpServer.h"
+#include "appserver/Log.h"
+#include "appserver/ReleaseService.h"
+#include "appserver/SchemaMigrations.h"
+#include "appserver/ServerConfig.h"
+#include "appserver/ServiceRegistry.h"
+#include "appserver/SessionStore.h"
+#include "appserver/SignalWatcher.h"
+#include "appserver/SqlExecution.h"
 
 #include <QDate>
 
@@ -89,7 +89,7 @@ int runAppServer(const QStringList &arguments, const QProcessEnvironment &enviro
 
     ServiceRegistry registry;
     registry.addObject(ReleaseService::objectName, ReleaseService::methods());
-    registry.addObject(CostService::objectName, CostService::methods());
+    registry.addObject(CostTypeList::objectName, CostTypeList::methods());
     const SessionStore sessions(config.sessionTtlSeconds, config.passwordIterations);
 
     HttpServer server(config, connections, sessions, registry);

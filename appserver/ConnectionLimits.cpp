@@ -1,4 +1,4 @@
-#include "ConnectionLimits.h"
+#include "appserver/ConnectionLimits.h"
 
 ConnectionLimits::ConnectionLimits(int maxConnections, int maxPerAddress)
     : m_maxConnections(maxConnections)

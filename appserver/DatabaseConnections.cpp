@@ -1,7 +1,7 @@
-#include "DatabaseConnections.h"
+#include "appserver/DatabaseConnections.h"
 
-#include "Log.h"
-#include "SqlSupport.h"
+#include "appserver/Log.h"
+#include "appserver/SqlExecution.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerConfig.h"
+#include "appserver/ServerConfig.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,11 +1,12 @@
-#include "DemoData.h"
+#include "appserver/DemoData.h"
 
-#include "Log.h"
-#include "MenuScope.h"
-#include "MonthMenus.h"
-#include "PasswordHash.h"
-#include "SchemaMigrations.h"
-#include "SqlSupport.h"
+#include "appserver/Log.h"
+#include "appserver/MenuScope.h"
+#include "appserver/MonthMenus.h"
+#include "appserver/PasswordHash.h"
+#include "appserver/SchemaMigrations.h"
+#include "appserver/SqlExecution.h"
+#include "appserver/WriteTransaction.h"
 
 #include <QDateTime>
 #include <QSqlError>

@@ -1,9 +1,9 @@
-#include "HttpConnection.h"
+#include "appserver/HttpConnection.h"
 
-#include "Log.h"
-#include "RequestFraming.h"
-#include "TransportContext.h"
-#include "WorkerPool.h"
+#include "appserver/Log.h"
+#include "appserver/RequestFraming.h"
+#include "appserver/TransportContext.h"
+#include "appserver/WorkerPool.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>

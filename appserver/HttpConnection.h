@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConnectionLimits.h"
-#include "RequestHandler.h"
+#include "appserver/ConnectionLimits.h"
+#include "appserver/RequestHandler.h"
 
 #include <QString>
 

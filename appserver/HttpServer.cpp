@@ -1,10 +1,10 @@
-#include "HttpServer.h"
+#include "appserver/HttpServer.h"
 
-#include "HttpConnection.h"
-#include "Log.h"
-#include "RequestHandler.h"
-#include "TransportContext.h"
-#include "WorkerPool.h"
+#include "appserver/HttpConnection.h"
+#include "appserver/Log.h"
+#include "appserver/RequestHandler.h"
+#include "appserver/TransportContext.h"
+#include "appserver/WorkerPool.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -1,6 +1,6 @@
-#include "Log.h"
+#include "appserver/Log.h"
 
-#include "EchoedText.h"
+#include "core/EchoedText.h"
 
 #include <QDateTime>
 

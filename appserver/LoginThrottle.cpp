@@ -1,4 +1,4 @@
-#include "LoginThrottle.h"
+#include "appserver/LoginThrottle.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "MenuScope.h"
+#include "appserver/MenuScope.h"
 
-#include "MethodRefusal.h"
+#include "appserver/MethodRefusal.h"
 
-#include "EchoedText.h"
-#include "SelectionString.h"
+#include "core/EchoedText.h"
+#include "core/SelectionString.h"
 
 namespace {
 

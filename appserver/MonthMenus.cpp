@@ -1,6 +1,6 @@
-#include "MonthMenus.h"
+#include "appserver/MonthMenus.h"
 
-#include "SqlSupport.h"
+#include "appserver/SqlExecution.h"
 
 #include <QSet>
 

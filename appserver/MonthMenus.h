@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MenuScope.h"
-#include "SqlDialect.h"
+#include "appserver/MenuScope.h"
+#include "appserver/SqlDialect.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "PasswordInput.h"
+#include "appserver/PasswordInput.h"
 
-#include "Administration.h"
+#include "appserver/Administration.h"
 
 #include <QFile>
 

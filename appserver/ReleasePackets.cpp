@@ -1,7 +1,7 @@
-#include "ReleasePackets.h"
+#include "appserver/ReleasePackets.h"
 
-#include "RowLayouts.h"
-#include "StoredTextFit.h"
+#include "layouts/RowLayouts.h"
+#include "appserver/StoredTextFit.h"
 
 namespace ReleasePackets {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MonthMenus.h"
-#include "StoredTextFit.h"
+#include "appserver/MonthMenus.h"
+#include "appserver/StoredTextFit.h"
 
-#include "DataPacket.h"
+#include "core/DataPacket.h"
 
 #include <QDate>
 

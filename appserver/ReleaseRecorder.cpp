@@ -1,7 +1,7 @@
-#include "ReleaseRecorder.h"
+#include "appserver/ReleaseRecorder.h"
 
-#include "MethodRefusal.h"
-#include "SqlSupport.h"
+#include "appserver/MethodRefusal.h"
+#include "appserver/SqlExecution.h"
 
 #include <QDateTime>
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MonthMenus.h"
-#include "ServiceRegistry.h"
+#include "appserver/MonthMenus.h"
+#include "appserver/ServiceRegistry.h"
 
 #include <QDate>
 #include <QString>

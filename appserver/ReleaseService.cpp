@@ -1,11 +1,12 @@
-#include "ReleaseService.h"
+#include "appserver/ReleaseService.h"
 
-#include "MethodRefusal.h"
-#include "MonthMenus.h"
-#include "ReleasePackets.h"
-#include "ReleaseRecorder.h"
-#include "SessionStore.h"
-#include "SqlSupport.h"
+#include "appserver/MethodRefusal.h"
+#include "appserver/MonthMenus.h"
+#include "appserver/ReleasePackets.h"
+#include "appserver/ReleaseRecorder.h"
+#include "appserver/SessionStore.h"
+#include "appserver/SqlExecution.h"
+#include "appserver/WriteTransaction.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceRegistry.h"
+#include "appserver/ServiceRegistry.h"
 
 #include <QList>
 #include <QString>

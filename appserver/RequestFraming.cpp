@@ -1,4 +1,4 @@
-#include "RequestFraming.h"
+#include "appserver/RequestFraming.h"
 
 #include <QByteArray>
 #include <QList>

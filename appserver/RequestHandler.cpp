@@ -1,16 +1,16 @@
-#include "RequestHandler.h"
+#include "appserver/RequestHandler.h"
 
-#include "ApiError.h"
-#include "DatabaseConnections.h"
-#include "Log.h"
-#include "MethodRefusal.h"
-#include "ServiceRegistry.h"
-#include "SessionStore.h"
-#include "SqlSupport.h"
+#include "appserver/ApiError.h"
+#include "appserver/DatabaseConnections.h"
+#include "appserver/Log.h"
+#include "appserver/MethodRefusal.h"
+#include "appserver/ServiceRegistry.h"
+#include "appserver/SessionStore.h"
+#include "appserver/SqlExecution.h"
 
-#include "DataPacket.h"
-#include "EchoedText.h"
-#include "VariantJson.h"
+#include "core/DataPacket.h"
+#include "core/EchoedText.h"
+#include "core/VariantJson.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoginThrottle.h"
+#include "appserver/LoginThrottle.h"
 
 #include <QString>
 

@@ -1,8 +1,9 @@
-#include "SchemaMigrations.h"
+#include "appserver/SchemaMigrations.h"
 
-#include "Log.h"
-#include "SqlSupport.h"
-#include "TextLengthChecks.h"
+#include "appserver/Log.h"
+#include "appserver/SqlExecution.h"
+#include "appserver/WriteTransaction.h"
+#include "appserver/TextLengthChecks.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "ServerConfig.h"
+#include "appserver/ServerConfig.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Log.h"
-#include "LoginThrottle.h"
+#include "appserver/Log.h"
+#include "appserver/LoginThrottle.h"
 
 #include <QProcessEnvironment>
 #include <QString>

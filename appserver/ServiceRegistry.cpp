@@ -1,7 +1,7 @@
-#include "ServiceRegistry.h"
+#include "appserver/ServiceRegistry.h"
 
-#include "ApiError.h"
-#include "SessionStore.h"
+#include "appserver/ApiError.h"
+#include "appserver/SessionStore.h"
 
 QString argKindName(ArgKind kind)
 {

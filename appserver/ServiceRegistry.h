@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Session.h"
-#include "SqlDialect.h"
+#include "appserver/Session.h"
+#include "appserver/SqlDialect.h"
 
-#include "Variant.h"
+#include "core/Variant.h"
 
 #include <QList>
 #include <QMap>

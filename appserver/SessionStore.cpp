@@ -1,9 +1,9 @@
-#include "SessionStore.h"
+#include "appserver/SessionStore.h"
 
-#include "ApiError.h"
-#include "Log.h"
-#include "PasswordHash.h"
-#include "SqlSupport.h"
+#include "appserver/ApiError.h"
+#include "appserver/Log.h"
+#include "appserver/PasswordHash.h"
+#include "appserver/SqlExecution.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

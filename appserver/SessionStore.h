@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session.h"
+#include "appserver/Session.h"
 
 #include <QDate>
 #include <QSqlDatabase>

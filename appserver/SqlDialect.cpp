@@ -1,4 +1,4 @@
-#include "SqlDialect.h"
+#include "appserver/SqlDialect.h"
 
 SqlDialect SqlDialect::forDatabase(const QSqlDatabase &database)
 {

@@ -1,6 +1,6 @@
-#include "StoredTextFit.h"
+#include "appserver/StoredTextFit.h"
 
-#include "Log.h"
+#include "appserver/Log.h"
 
 #include <QMutex>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "TextLengthChecks.h"
+#include "appserver/TextLengthChecks.h"
 
 namespace {
 

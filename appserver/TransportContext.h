@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ConnectionLimits.h"
-#include "ServerConfig.h"
+#include "appserver/ConnectionLimits.h"
+#include "appserver/ServerConfig.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "WorkerPool.h"
+#include "appserver/WorkerPool.h"
 
 WorkerPool::WorkerPool(int threads, int queueLimit)
     : m_queueLimit(std::size_t(queueLimit))

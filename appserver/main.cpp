@@ -1,4 +1,4 @@
-#include "AppServerMain.h"
+#include "appserver/AppServerMain.h"
 
 #include <QCoreApplication>
 

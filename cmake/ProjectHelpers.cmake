@@ -34,13 +34,16 @@ endfunction()
 set(PROJECT_EXPORT_HEADER_DIR ${PROJECT_BINARY_DIR}/exports)
 
 # add_project_library(<name> SHARED|STATIC SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
-#                     [PART_OF <shared library>])
+#                     [PART_OF <shared library>] [INCLUDE_ROOT <dir>])
+# Its headers are included as "<folder>/<Header>.h": the folder's parent is the include root,
+# unless INCLUDE_ROOT names another (a library whose headers sit in subfolders of its own).
 # A shared library hides everything by default, builds with <NAME>_LIBRARY and gets the export
 # header <name>_export.h with <NAME>_EXPORT (cmake/ExportHeader.h.in). A static library that is
 # linked into a shared one (PART_OF) builds with that library's define, so what it marks is
 # exported from there.
 function(add_project_library name)
-    cmake_parse_arguments(ARG "SHARED;STATIC" "PART_OF" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SHARED;STATIC" "PART_OF;INCLUDE_ROOT"
+                          "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     project_reject_unparsed(add_project_library ${ARG_UNPARSED_ARGUMENTS})
     if(ARG_SHARED STREQUAL ARG_STATIC)
         message(FATAL_ERROR "add_project_library(${name}): say SHARED or STATIC")
@@ -66,7 +69,10 @@ function(add_project_library name)
             target_compile_definitions(${name} PRIVATE ${define})
         endif()
     endif()
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
+    if(NOT ARG_INCLUDE_ROOT)
+        get_filename_component(ARG_INCLUDE_ROOT ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+    endif()
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDE_ROOT}
                                               ${PROJECT_EXPORT_HEADER_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     project_warnings(${name})

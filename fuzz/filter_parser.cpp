@@ -2,8 +2,8 @@
 
 #include "FuzzSupport.h"
 
-#include "DataSetError.h"
-#include "FilterExpression_p.h"
+#include "core/DataSetError.h"
+#include "core/FilterExpression_p.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

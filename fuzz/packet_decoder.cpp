@@ -2,8 +2,8 @@
 
 #include "FuzzSupport.h"
 
-#include "DataPacket.h"
-#include "DataPacketCodec.h"
+#include "core/DataPacket.h"
+#include "core/DataPacketCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -4,15 +4,15 @@
 
 #include "FuzzSupport.h"
 
-#include "CostService.h"
-#include "DatabaseConnections.h"
-#include "DemoData.h"
-#include "Log.h"
-#include "ReleaseService.h"
-#include "RequestHandler.h"
-#include "SchemaMigrations.h"
-#include "ServiceRegistry.h"
-#include "SessionStore.h"
+#include "appserver/CostTypeList.h"
+#include "appserver/DatabaseConnections.h"
+#include "appserver/DemoData.h"
+#include "appserver/Log.h"
+#include "appserver/ReleaseService.h"
+#include "appserver/RequestHandler.h"
+#include "appserver/SchemaMigrations.h"
+#include "appserver/ServiceRegistry.h"
+#include "appserver/SessionStore.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
                    QDate::currentDate());
     g_harness->sessions = std::make_unique<SessionStore>(3600, minimumPasswordIterations);
     g_harness->registry.addObject(ReleaseService::objectName, ReleaseService::methods());
-    g_harness->registry.addObject(CostService::objectName, CostService::methods());
+    g_harness->registry.addObject(CostTypeList::objectName, CostTypeList::methods());
     g_harness->handler = std::make_unique<RequestHandler>(
         *g_harness->connections, *g_harness->sessions, g_harness->registry);
     const HandlerAnswer login = g_harness->handler->handle(

@@ -2,7 +2,7 @@
 
 #include "FuzzSupport.h"
 
-#include "SelectionString.h"
+#include "core/SelectionString.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -3,9 +3,9 @@
 
 #include "FuzzSupport.h"
 
-#include "DataPacket.h"
-#include "Variant.h"
-#include "VariantJson.h"
+#include "core/DataPacket.h"
+#include "core/Variant.h"
+#include "core/VariantJson.h"
 
 #include <nlohmann/json.hpp>
 

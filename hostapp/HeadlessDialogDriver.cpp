@@ -1,4 +1,4 @@
-#include "HeadlessDialogDriver.h"
+#include "hostapp/HeadlessDialogDriver.h"
 
 #include "dialogs/DialogButtons.h"
 #include "dialogs/ModalResult.h"

@@ -1,4 +1,4 @@
-#include "LoginStep.h"
+#include "hostapp/LoginStep.h"
 
 #include "context/HostSettings.h"
 #include "context/LoginContext.h"

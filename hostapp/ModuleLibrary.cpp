@@ -1,6 +1,6 @@
-#include "ModuleLibrary.h"
+#include "hostapp/ModuleLibrary.h"
 
-#include "ModuleError.h"
+#include "hostapp/ModuleError.h"
 
 #include <QFileInfo>
 

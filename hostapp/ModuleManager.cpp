@@ -1,7 +1,7 @@
-#include "ModuleManager.h"
+#include "hostapp/ModuleManager.h"
 
-#include "ModuleError.h"
-#include "ModuleLibrary.h"
+#include "hostapp/ModuleError.h"
+#include "hostapp/ModuleLibrary.h"
 
 #include "dialogs/DialogButtons.h"
 #include "dialogs/DialogLayer.h"

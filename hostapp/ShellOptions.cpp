@@ -1,4 +1,4 @@
-#include "ShellOptions.h"
+#include "hostapp/ShellOptions.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,4 +1,4 @@
-#include "ShellSettings.h"
+#include "hostapp/ShellSettings.h"
 
 #include "context/HostSettings.h"
 #include "net/ServerTls.h"

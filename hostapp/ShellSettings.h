@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShellOptions.h"
+#include "hostapp/ShellOptions.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "ShellWindow.h"
+#include "hostapp/ShellWindow.h"
 
-#include "ModuleManager.h"
+#include "hostapp/ModuleManager.h"
 
 #include "app/TApplication.h"
 #include "context/LoginContext.h"

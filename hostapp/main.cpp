@@ -1,4 +1,4 @@
-#include "ShellRun.h"
+#include "hostapp/ShellRun.h"
 
 #include "app/HostApplication.h"
 

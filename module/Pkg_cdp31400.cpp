@@ -1,7 +1,7 @@
-#include "Pkg_cdp31400.h"
+#include "module/Pkg_cdp31400.h"
 
-#include "Cli_cdp31400.h"
-#include "Cli_cdp31401.h"
+#include "release_screen/Cli_cdp31400.h"
+#include "release_report/Cli_cdp31401.h"
 
 #include <QCoreApplication>
 #include <QEvent>

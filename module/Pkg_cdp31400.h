@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PackageInfo.h"
-#include "module_export.h"
+#include "module/PackageInfo.h"
+#include "module/module_export.h"
 
 // The host's entry into the module: opens the release screen. Whatever the opening raises passes
 // on to the host unchanged.

@@ -1,6 +1,6 @@
-#include "ReleaseServiceCalls.h"
+#include "protocol/ReleaseServiceCalls.h"
 
-#include "ReleaseServiceSeam.h"
+#include "protocol/ReleaseServiceSeam.h"
 
 #include "net/TNetConnection.h"
 

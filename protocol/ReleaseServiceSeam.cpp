@@ -1,4 +1,4 @@
-#include "ReleaseServiceSeam.h"
+#include "protocol/ReleaseServiceSeam.h"
 
 #include "net/TNetConnection.h"
 

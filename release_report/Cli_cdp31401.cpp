@@ -1,9 +1,9 @@
-#include "Cli_cdp31401.h"
+#include "release_report/Cli_cdp31401.h"
 
-#include "TfrmRelCardNLib.h"
+#include "release_report/TfrmRelCardNLib.h"
 
-#include "ClientDataSet.h"
-#include "Variant.h"
+#include "core/ClientDataSet.h"
+#include "core/Variant.h"
 
 #include "app/TApplication.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module_export.h"
+#include "module/module_export.h"
 
 #include <QPointer>
 #include <QString>

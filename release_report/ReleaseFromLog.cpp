@@ -1,11 +1,11 @@
 // The release of menus from the log: the cleared services, the menus of the log, or both.
 
-#include "TfrmRelCardNLib.h"
+#include "release_report/TfrmRelCardNLib.h"
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
-#include "ClientDataSet.h"
-#include "ReleaseServiceCalls.h"
+#include "core/ClientDataSet.h"
+#include "protocol/ReleaseServiceCalls.h"
 
 #include "app/TApplication.h"
 #include "busy/BusyIndicator.h"
@@ -14,8 +14,8 @@
 #include "errors/HostError.h"
 #include "messages/MessageDlg.h"
 #include "net/CheckResultServ.h"
-#include "server/Autoriza.h"
-#include "util/Helpers.h"
+#include "remote/Autoriza.h"
+#include "util/EnteredText.h"
 
 namespace {
 

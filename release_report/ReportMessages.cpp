@@ -1,4 +1,4 @@
-#include "ReportMessages.h"
+#include "release_report/ReportMessages.h"
 
 QStringList reportScreenMessages()
 {

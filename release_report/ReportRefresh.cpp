@@ -1,14 +1,14 @@
 // The refresh of the report's rows before each output, and the output actions in front of the
 // base form's.
 
-#include "TfrmRelCardNLib.h"
+#include "release_report/TfrmRelCardNLib.h"
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
-#include "ClientDataSet.h"
-#include "Field.h"
-#include "FormatDateTime.h"
-#include "ReleaseServiceCalls.h"
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
+#include "core/FormatDateTime.h"
+#include "protocol/ReleaseServiceCalls.h"
 
 #include "busy/BusyIndicator.h"
 #include "components/TDateEditPlus.h"

@@ -1,13 +1,13 @@
-#include "TfrmRelCardNLib.h"
+#include "release_report/TfrmRelCardNLib.h"
 
-#include "Cli_cdp31400.h"
-#include "Cli_cdp31401.h"
-#include "FormParts.h"
-#include "ReportMessages.h"
+#include "release_screen/Cli_cdp31400.h"
+#include "release_report/Cli_cdp31401.h"
+#include "release_screen/FormParts.h"
+#include "release_report/ReportMessages.h"
 #include "ui_TfrmRelCardNLib.h"
 
-#include "ClientDataSet.h"
-#include "RowLayouts.h"
+#include "core/ClientDataSet.h"
+#include "layouts/RowLayouts.h"
 
 #include "busy/BusyIndicator.h"
 #include "components/TButtonFlat.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "module_export.h"
+#include "module/module_export.h"
 
-#include "Variant.h"
+#include "core/Variant.h"
 
 #include "forms/TfrmDadosGerRel.h"
 

@@ -1,10 +1,10 @@
 // The central code, its lookup, the branch and service choices and their searches.
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
-#include "ClientDataSet.h"
-#include "Field.h"
-#include "ReleaseServiceCalls.h"
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
+#include "protocol/ReleaseServiceCalls.h"
 
 #include "components/PesquisaListaMsg.h"
 #include "components/TButtonFlat.h"
@@ -15,7 +15,7 @@
 #include "errors/HostError.h"
 #include "net/CheckResultServ.h"
 #include "net/TNetConnection.h"
-#include "util/Helpers.h"
+#include "util/EnteredText.h"
 
 #include <QLineEdit>
 #include <QRadioButton>

@@ -1,17 +1,17 @@
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
-#include "FocusExitFilter.h"
-#include "FormParts.h"
-#include "KeyDownFilter.h"
-#include "LocalQueries.h"
-#include "PrintIcon.h"
-#include "ScreenMessages.h"
+#include "release_screen/FocusExitFilter.h"
+#include "release_screen/FormParts.h"
+#include "release_screen/KeyDownFilter.h"
+#include "release_screen/LocalQueries.h"
+#include "release_screen/PrintIcon.h"
+#include "release_screen/ScreenMessages.h"
 #include "ui_TfrmLiberaCardProd.h"
 
-#include "ClientDataSet.h"
-#include "Field.h"
-#include "RowLayouts.h"
-#include "ServerObjectNames.h"
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
+#include "layouts/RowLayouts.h"
+#include "protocol/ServerObjectNames.h"
 
 #include "app/ScreenCursor.h"
 #include "app/TApplication.h"
@@ -27,7 +27,7 @@
 #include "errors/HostError.h"
 #include "messages/MessageDlg.h"
 #include "net/TNetConnection.h"
-#include "server/TipoCusto.h"
+#include "remote/TipoCusto.h"
 
 #include <QApplication>
 #include <QButtonGroup>

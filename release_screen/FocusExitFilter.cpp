@@ -1,4 +1,4 @@
-#include "FocusExitFilter.h"
+#include "release_screen/FocusExitFilter.h"
 
 #include <QApplication>
 #include <QFocusEvent>

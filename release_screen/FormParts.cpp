@@ -1,4 +1,4 @@
-#include "FormParts.h"
+#include "release_screen/FormParts.h"
 
 #include <QList>
 #include <QRect>

@@ -1,14 +1,14 @@
 // The check of every choice before a release, block or print request.
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
-#include "ClientDataSet.h"
+#include "core/ClientDataSet.h"
 
 #include "components/TDateEditPlus.h"
 #include "data/TADOIBQuery.h"
 #include "errors/HostError.h"
 #include "net/TNetConnection.h"
-#include "util/Helpers.h"
+#include "util/EnteredText.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "KeyDownFilter.h"
+#include "release_screen/KeyDownFilter.h"
 
 #include <QKeyEvent>
 #include <QWidget>

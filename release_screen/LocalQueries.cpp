@@ -1,4 +1,4 @@
-#include "LocalQueries.h"
+#include "release_screen/LocalQueries.h"
 
 #include "data/TADOIBQuery.h"
 

@@ -1,4 +1,4 @@
-#include "PrintIcon.h"
+#include "release_screen/PrintIcon.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,18 +1,18 @@
 // The reference month: its lookup over the months that have menus, and the month-year mask.
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
-#include "ClientDataSet.h"
-#include "Field.h"
-#include "FormatDateTime.h"
-#include "FormatSettings.h"
-#include "ReleaseServiceCalls.h"
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
+#include "core/FormatDateTime.h"
+#include "core/FormatSettings.h"
+#include "protocol/ReleaseServiceCalls.h"
 
 #include "components/TDateEditPlus.h"
 #include "errors/HostError.h"
 #include "net/CheckResultServ.h"
 #include "net/TNetConnection.h"
-#include "util/Helpers.h"
+#include "util/EnteredText.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,12 +1,12 @@
 // The confirm and print actions of the button panel.
 
-#include "Cli_cdp31400.h"
-#include "Cli_cdp31401.h"
+#include "release_screen/Cli_cdp31400.h"
+#include "release_report/Cli_cdp31401.h"
 
-#include "ClientDataSet.h"
-#include "Field.h"
-#include "FormatDateTime.h"
-#include "ReleaseServiceCalls.h"
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
+#include "core/FormatDateTime.h"
+#include "protocol/ReleaseServiceCalls.h"
 
 #include "busy/BusyIndicator.h"
 #include "components/TDateEditPlus.h"
@@ -16,8 +16,8 @@
 #include "messages/MessageDlg.h"
 #include "net/CheckResultServ.h"
 #include "net/TNetConnection.h"
-#include "server/TipoCusto.h"
-#include "util/Helpers.h"
+#include "remote/TipoCusto.h"
+#include "util/EnteredText.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ScreenMessages.h"
+#include "release_screen/ScreenMessages.h"
 
 QStringList releaseScreenMessages()
 {

@@ -1,7 +1,8 @@
 #include "BenchData.h"
 
-#include "SqlDialect.h"
-#include "SqlSupport.h"
+#include "appserver/SqlDialect.h"
+#include "appserver/SqlExecution.h"
+#include "appserver/WriteTransaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

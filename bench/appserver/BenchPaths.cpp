@@ -4,12 +4,13 @@
 #include "BenchQueries.h"
 #include "PairedTiming.h"
 
-#include "MonthMenus.h"
-#include "ReleaseRecorder.h"
-#include "SessionStore.h"
-#include "SqlSupport.h"
+#include "appserver/MonthMenus.h"
+#include "appserver/ReleaseRecorder.h"
+#include "appserver/SessionStore.h"
+#include "appserver/SqlExecution.h"
+#include "appserver/WriteTransaction.h"
 
-#include "DataPacket.h"
+#include "core/DataPacket.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,8 +1,9 @@
 #include "BenchQueries.h"
 
 #include "BenchData.h"
-#include "SqlDialect.h"
-#include "SqlSupport.h"
+#include "appserver/SqlDialect.h"
+#include "appserver/SqlExecution.h"
+#include "appserver/WriteTransaction.h"
 
 #include <QDateTime>
 #include <QSqlRecord>

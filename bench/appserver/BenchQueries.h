@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MenuScope.h"
-#include "MonthMenus.h"
+#include "appserver/MenuScope.h"
+#include "appserver/MonthMenus.h"
 
 #include <QSqlDatabase>
 #include <QString>

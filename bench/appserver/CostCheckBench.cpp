@@ -6,19 +6,19 @@
 #include "BenchPaths.h"
 #include "PairedTiming.h"
 
-#include "DatabaseConnections.h"
-#include "DemoData.h"
-#include "HttpServer.h"
-#include "Log.h"
-#include "ReleaseService.h"
-#include "SchemaMigrations.h"
-#include "ServiceRegistry.h"
-#include "SessionStore.h"
-#include "SqlSupport.h"
+#include "appserver/DatabaseConnections.h"
+#include "appserver/DemoData.h"
+#include "appserver/HttpServer.h"
+#include "appserver/Log.h"
+#include "appserver/ReleaseService.h"
+#include "appserver/SchemaMigrations.h"
+#include "appserver/ServiceRegistry.h"
+#include "appserver/SessionStore.h"
+#include "appserver/SqlExecution.h"
 
-#include "DataPacket.h"
-#include "Variant.h"
-#include "VariantJson.h"
+#include "core/DataPacket.h"
+#include "core/Variant.h"
+#include "core/VariantJson.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -10,14 +10,14 @@
 #include "AppServerProcess.h"
 #include "PostgresInstance.h"
 
-#include "ReleaseServiceCalls.h"
-#include "ServerObjectNames.h"
+#include "protocol/ReleaseServiceCalls.h"
+#include "protocol/ServerObjectNames.h"
 
 #include "context/LoginContext.h"
 #include "net/ServerLogin.h"
 #include "net/TNetConnection.h"
 
-#include "DataPacket.h"
+#include "core/DataPacket.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // fields declared and its index in use, against the floor: parsing the same JSON text alone.
 // Prints each figure and the ratios to the floor (target: at most 2x).
 
-#include "ClientDataSet.h"
-#include "DataPacketCodec.h"
-#include "OleDate.h"
+#include "core/ClientDataSet.h"
+#include "core/DataPacketCodec.h"
+#include "core/OleDate.h"
 
 #include <QDate>
 #include <QRandomGenerator>

@@ -6,10 +6,10 @@
 //
 // Usage: bench_report_answer [runs]
 
-#include "ClientDataSet.h"
-#include "DataPacketCodec.h"
-#include "OleDate.h"
-#include "VariantJson.h"
+#include "core/ClientDataSet.h"
+#include "core/DataPacketCodec.h"
+#include "core/OleDate.h"
+#include "core/VariantJson.h"
 #include "net/WireAnswer.h"
 
 #include <QDate>

@@ -12,10 +12,10 @@
 #include "dialogs/ScriptedDialogDriver.h"
 #include "report/ReportEngine.h"
 
-#include "ClientDataSet.h"
-#include "FormatDateTime.h"
-#include "OleDate.h"
-#include "RowLayouts.h"
+#include "core/ClientDataSet.h"
+#include "core/FormatDateTime.h"
+#include "core/OleDate.h"
+#include "layouts/RowLayouts.h"
 
 #include <QApplication>
 #include <QDate>

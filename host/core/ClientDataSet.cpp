@@ -1,9 +1,9 @@
-#include "ClientDataSet.h"
-#include "DataPacketData_p.h"
-#include "DataSetModel_p.h"
-#include "FilterExpression_p.h"
-#include "OleDate.h"
-#include "TextConversion.h"
+#include "core/ClientDataSet.h"
+#include "core/DataPacketData_p.h"
+#include "core/DataSetModel_p.h"
+#include "core/FilterExpression_p.h"
+#include "core/OleDate.h"
+#include "core/TextConversion.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "host_core_export.h"
-#include "DataPacket.h"
-#include "DataSetError.h"
-#include "Field.h"
-#include "Variant.h"
+#include "core/DataPacket.h"
+#include "core/DataSetError.h"
+#include "core/Field.h"
+#include "core/Variant.h"
 
 #include <QAbstractTableModel>
 #include <QList>

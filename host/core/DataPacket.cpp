@@ -1,6 +1,6 @@
-#include "DataPacket.h"
-#include "DataPacketData_p.h"
-#include "OleDate.h"
+#include "core/DataPacket.h"
+#include "core/DataPacketData_p.h"
+#include "core/OleDate.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
-#include "DataPacketCodec.h"
-#include "DataPacketData_p.h"
-#include "DataPacketDecoder_p.h"
-#include "JsonEvents_p.h"
+#include "core/DataPacketCodec.h"
+#include "core/DataPacketData_p.h"
+#include "core/DataPacketDecoder_p.h"
+#include "core/JsonEvents_p.h"
 
 #include <QString>
 

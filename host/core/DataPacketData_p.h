@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataPacket.h"
+#include "core/DataPacket.h"
 
 #include <QList>
 #include <QSharedData>

@@ -1,4 +1,4 @@
-#include "DataSetError.h"
+#include "core/DataSetError.h"
 
 DataSetError::DataSetError(const QString &message)
     : std::runtime_error(message.toStdString())

@@ -1,5 +1,5 @@
-#include "DataSetModel_p.h"
-#include "ClientDataSet.h"
+#include "core/DataSetModel_p.h"
+#include "core/ClientDataSet.h"
 
 DataSetModel::DataSetModel(TClientDataSet *dataSet)
     : QAbstractTableModel(dataSet)

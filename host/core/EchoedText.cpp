@@ -1,4 +1,4 @@
-#include "EchoedText.h"
+#include "core/EchoedText.h"
 
 QString escapeControls(const QString &text)
 {

@@ -1,8 +1,8 @@
-#include "Field.h"
-#include "ClientDataSet.h"
-#include "FormatDateTime.h"
-#include "OleDate.h"
-#include "TextConversion.h"
+#include "core/Field.h"
+#include "core/ClientDataSet.h"
+#include "core/FormatDateTime.h"
+#include "core/OleDate.h"
+#include "core/TextConversion.h"
 
 #include <cmath>
 #include <limits>

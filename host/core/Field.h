@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host_core_export.h"
-#include "DataPacket.h"
+#include "core/DataPacket.h"
 
 #include <QDateTime>
 #include <QString>

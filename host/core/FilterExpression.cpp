@@ -1,8 +1,8 @@
-#include "FilterExpression_p.h"
-#include "DataSetError.h"
-#include "Field.h"
-#include "OleDate.h"
-#include "TextConversion.h"
+#include "core/FilterExpression_p.h"
+#include "core/DataSetError.h"
+#include "core/Field.h"
+#include "core/OleDate.h"
+#include "core/TextConversion.h"
 
 #include <algorithm>
 

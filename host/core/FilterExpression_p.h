@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormatSettings.h"
+#include "core/FormatSettings.h"
 
 #include <QString>
 #include <QVariant>

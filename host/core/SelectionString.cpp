@@ -1,6 +1,6 @@
-#include "SelectionString.h"
+#include "core/SelectionString.h"
 
-#include "EchoedText.h"
+#include "core/EchoedText.h"
 
 SelectionError::SelectionError(const QString &message)
     : std::runtime_error(message.toStdString())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host_core_export.h"
-#include "FormatSettings.h"
+#include "core/FormatSettings.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "Variant.h"
-#include "OleDate.h"
+#include "core/Variant.h"
+#include "core/OleDate.h"
 
 VariantError::VariantError(const QString &message)
     : std::runtime_error(message.toStdString())

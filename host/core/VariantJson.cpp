@@ -1,7 +1,7 @@
-#include "VariantJson.h"
-#include "DataPacketCodec.h"
-#include "DataPacketDecoder_p.h"
-#include "JsonEvents_p.h"
+#include "core/VariantJson.h"
+#include "core/DataPacketCodec.h"
+#include "core/DataPacketDecoder_p.h"
+#include "core/JsonEvents_p.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host_core_export.h"
-#include "Variant.h"
+#include "core/Variant.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "RowLayouts.h"
+#include "layouts/RowLayouts.h"
 
-#include "ClientDataSet.h"
+#include "core/ClientDataSet.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "MenuCostOracle.h"
 #include "ServerTestFixture.h"
 
-#include "OleDate.h"
+#include "core/OleDate.h"
 
 #include <QSet>
 

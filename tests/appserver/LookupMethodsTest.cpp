@@ -3,7 +3,7 @@
 
 #include "ServerTestFixture.h"
 
-#include "OleDate.h"
+#include "core/OleDate.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "MenuScope.h"
-#include "MethodRefusal.h"
+#include "appserver/MenuScope.h"
+#include "appserver/MethodRefusal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "ServerTestFixture.h"
 
-#include "OleDate.h"
-#include "VariantJson.h"
+#include "core/OleDate.h"
+#include "core/VariantJson.h"
 
 namespace {
 

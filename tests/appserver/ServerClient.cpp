@@ -1,6 +1,6 @@
 #include "ServerClient.h"
 
-#include "VariantJson.h"
+#include "core/VariantJson.h"
 
 #include <gtest/gtest.h>
 

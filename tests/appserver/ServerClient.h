@@ -2,8 +2,8 @@
 
 #include "AppServerProcess.h"
 
-#include "DataPacket.h"
-#include "Variant.h"
+#include "core/DataPacket.h"
+#include "core/Variant.h"
 
 #include <httplib.h>
 

@@ -1,4 +1,4 @@
-#include "LoginStep.h"
+#include "hostapp/LoginStep.h"
 #include "DemoServerFixture.h"
 
 #include "context/HostSettings.h"

@@ -1,6 +1,6 @@
 #include "FixtureModules.h"
 #include "GuiTestFixture.h"
-#include "ModuleManager.h"
+#include "hostapp/ModuleManager.h"
 
 #include "dialogs/DialogLayer.h"
 

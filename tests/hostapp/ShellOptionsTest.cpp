@@ -1,4 +1,4 @@
-#include "ShellOptions.h"
+#include "hostapp/ShellOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FixtureModules.h"
 #include "DemoServerFixture.h"
-#include "ShellRun.h"
+#include "hostapp/ShellRun.h"
 
 #include <QFile>
 #include <QImage>

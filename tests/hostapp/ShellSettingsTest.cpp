@@ -1,6 +1,6 @@
 #include "GuiTestFixture.h"
-#include "ShellOptions.h"
-#include "ShellSettings.h"
+#include "hostapp/ShellOptions.h"
+#include "hostapp/ShellSettings.h"
 
 #include "context/HostSettings.h"
 #include "context/LoginContext.h"

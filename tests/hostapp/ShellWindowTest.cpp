@@ -2,8 +2,8 @@
 #include "DemoLogin.h"
 #include "FixtureModules.h"
 #include "GuiTestFixture.h"
-#include "ModuleManager.h"
-#include "ShellWindow.h"
+#include "hostapp/ModuleManager.h"
+#include "hostapp/ShellWindow.h"
 
 #include "app/HostIcon.h"
 #include "app/TApplication.h"

@@ -1,6 +1,6 @@
 #include "LoadedModule.h"
 
-#include "PackageInfo.h"
+#include "module/PackageInfo.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "ModuleFixture.h"
 
-#include "Variant.h"
+#include "core/Variant.h"
 
 #include "app/ScreenCursor.h"
 #include "context/HostSettings.h"

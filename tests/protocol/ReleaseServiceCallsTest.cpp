@@ -1,14 +1,14 @@
 #include "FakeHttpServer.h"
 
-#include "ReleaseServiceCalls.h"
-#include "ServerObjectNames.h"
+#include "protocol/ReleaseServiceCalls.h"
+#include "protocol/ServerObjectNames.h"
 
 #include "GuiTestFixture.h"
 
 #include "net/TNetConnection.h"
 
-#include "OleDate.h"
-#include "VariantJson.h"
+#include "core/OleDate.h"
+#include "core/VariantJson.h"
 
 #include <gtest/gtest.h>
 

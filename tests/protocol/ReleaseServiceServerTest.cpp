@@ -1,16 +1,16 @@
 #include "RealServerTest.h"
 
-#include "ReleaseServiceCalls.h"
-#include "RowLayouts.h"
-#include "ServerObjectNames.h"
+#include "protocol/ReleaseServiceCalls.h"
+#include "layouts/RowLayouts.h"
+#include "protocol/ServerObjectNames.h"
 
 #include "dialogs/ModalResult.h"
 #include "errors/HostError.h"
 #include "net/CheckResultServ.h"
 #include "net/TNetConnection.h"
-#include "server/Autoriza.h"
+#include "remote/Autoriza.h"
 
-#include "ClientDataSet.h"
+#include "core/ClientDataSet.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
-#include "RowLayouts.h"
+#include "layouts/RowLayouts.h"
 
-#include "ClientDataSet.h"
-#include "DataSetError.h"
+#include "core/ClientDataSet.h"
+#include "core/DataSetError.h"
 
 #include <gtest/gtest.h>
 

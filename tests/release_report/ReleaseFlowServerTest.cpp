@@ -6,11 +6,11 @@
 #include "ReleaseScreenFixture.h"
 #include "ReportFixture.h"
 
-#include "Cli_cdp31400.h"
-#include "Cli_cdp31401.h"
-#include "TfrmRelCardNLib.h"
+#include "release_screen/Cli_cdp31400.h"
+#include "release_report/Cli_cdp31401.h"
+#include "release_report/TfrmRelCardNLib.h"
 
-#include "ClientDataSet.h"
+#include "core/ClientDataSet.h"
 
 #include "busy/BusyIndicator.h"
 #include "components/TButtonFlat.h"

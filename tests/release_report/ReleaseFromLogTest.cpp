@@ -1,10 +1,10 @@
 #include "ReportFixture.h"
 
-#include "Cli_cdp31400.h"
-#include "TfrmRelCardNLib.h"
+#include "release_screen/Cli_cdp31400.h"
+#include "release_report/TfrmRelCardNLib.h"
 
-#include "ClientDataSet.h"
-#include "RowLayouts.h"
+#include "core/ClientDataSet.h"
+#include "layouts/RowLayouts.h"
 
 #include "app/TApplication.h"
 #include "busy/BusyIndicator.h"

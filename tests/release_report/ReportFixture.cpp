@@ -1,10 +1,10 @@
 #include "ReportFixture.h"
 
-#include "Cli_cdp31400.h"
-#include "Cli_cdp31401.h"
+#include "release_screen/Cli_cdp31400.h"
+#include "release_report/Cli_cdp31401.h"
 
-#include "RowLayouts.h"
-#include "Variant.h"
+#include "layouts/RowLayouts.h"
+#include "core/Variant.h"
 
 #include "components/TDateEditPlus.h"
 #include "net/TNetConnection.h"

@@ -4,7 +4,7 @@
 #include "RecordingReleaseService.h"
 #include "ReleaseScreenFixture.h"
 
-#include "DataPacket.h"
+#include "core/DataPacket.h"
 
 #include <QString>
 #include <QStringList>

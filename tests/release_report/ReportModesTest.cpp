@@ -1,10 +1,10 @@
 #include "ReportFixture.h"
 
-#include "Cli_cdp31401.h"
-#include "TfrmRelCardNLib.h"
+#include "release_report/Cli_cdp31401.h"
+#include "release_report/TfrmRelCardNLib.h"
 
-#include "ClientDataSet.h"
-#include "Field.h"
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
 
 #include "components/TButtonFlat.h"
 #include "data/TClientDataSetSource.h"

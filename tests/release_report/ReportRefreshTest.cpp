@@ -1,11 +1,11 @@
 #include "ReportFixture.h"
 
-#include "Cli_cdp31400.h"
-#include "Cli_cdp31401.h"
-#include "TfrmRelCardNLib.h"
+#include "release_screen/Cli_cdp31400.h"
+#include "release_report/Cli_cdp31401.h"
+#include "release_report/TfrmRelCardNLib.h"
 
-#include "ClientDataSet.h"
-#include "Field.h"
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
 
 #include "busy/BusyIndicator.h"
 

@@ -1,8 +1,8 @@
 #include "ReportFixture.h"
 #include "TextFitCheck.h"
 
-#include "Cli_cdp31401.h"
-#include "TfrmRelCardNLib.h"
+#include "release_report/Cli_cdp31401.h"
+#include "release_report/TfrmRelCardNLib.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ColumnFitCheck.h"
 #include "ReleaseScreenFixture.h"
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
 #include "components/LookupDialog.h"
 #include "components/MultiSelectDialog.h"

@@ -1,6 +1,6 @@
 #include "ReleaseScreenFixture.h"
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
 #include "components/TDateEditPlus.h"
 

@@ -1,10 +1,10 @@
 #include "GuiTestFixture.h"
 
-#include "Cli_cdp31400.h"
-#include "RowLayouts.h"
+#include "release_screen/Cli_cdp31400.h"
+#include "layouts/RowLayouts.h"
 
-#include "ClientDataSet.h"
-#include "Field.h"
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
 
 #include "components/TBtnPesquisa.h"
 #include "data/TDataSource.h"

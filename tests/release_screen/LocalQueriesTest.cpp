@@ -1,9 +1,9 @@
 #include "ReleaseScreenFixture.h"
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
-#include "ClientDataSet.h"
-#include "Field.h"
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
 
 #include "data/QueryDialect.h"
 #include "data/TADOIBQuery.h"

@@ -1,12 +1,12 @@
 #include "ReleaseScreenFixture.h"
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
-#include "ClientDataSet.h"
-#include "DataPacket.h"
-#include "Field.h"
-#include "FormatDateTime.h"
-#include "FormatSettings.h"
+#include "core/ClientDataSet.h"
+#include "core/DataPacket.h"
+#include "core/Field.h"
+#include "core/FormatDateTime.h"
+#include "core/FormatSettings.h"
 
 #include "components/TBtnPesquisa.h"
 #include "data/TDataSource.h"

@@ -1,7 +1,7 @@
 #include "OpenReportProbe.h"
 
-#include "Cli_cdp31401.h"
-#include "TfrmRelCardNLib.h"
+#include "release_report/Cli_cdp31401.h"
+#include "release_report/TfrmRelCardNLib.h"
 
 #include "busy/BusyIndicator.h"
 

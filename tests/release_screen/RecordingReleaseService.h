@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DataPacket.h"
-#include "ReleaseServiceSeam.h"
-#include "RowLayouts.h"
-#include "Variant.h"
+#include "core/DataPacket.h"
+#include "protocol/ReleaseServiceSeam.h"
+#include "layouts/RowLayouts.h"
+#include "core/Variant.h"
 
 #include <QList>
 #include <QString>

@@ -2,17 +2,17 @@
 #include "RecordingReleaseService.h"
 #include "ReleaseScreenFixture.h"
 
-#include "Cli_cdp31400.h"
-#include "Cli_cdp31401.h"
-#include "TfrmRelCardNLib.h"
+#include "release_screen/Cli_cdp31400.h"
+#include "release_report/Cli_cdp31401.h"
+#include "release_report/TfrmRelCardNLib.h"
 
-#include "ClientDataSet.h"
-#include "RowLayouts.h"
+#include "core/ClientDataSet.h"
+#include "layouts/RowLayouts.h"
 
 #include "busy/BusyIndicator.h"
 #include "components/TDateEditPlus.h"
 #include "dialogs/DialogLayer.h"
-#include "server/TipoCusto.h"
+#include "remote/TipoCusto.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "DemoLogin.h"
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
 #include "components/TDateEditPlus.h"
 

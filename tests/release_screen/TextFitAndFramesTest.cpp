@@ -1,7 +1,7 @@
 #include "ReleaseScreenFixture.h"
 #include "TextFitCheck.h"
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
 #include <QGroupBox>
 #include <QLabel>

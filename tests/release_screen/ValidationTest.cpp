@@ -1,8 +1,8 @@
 #include "ReleaseScreenFixture.h"
 
-#include "Cli_cdp31400.h"
+#include "release_screen/Cli_cdp31400.h"
 
-#include "ClientDataSet.h"
+#include "core/ClientDataSet.h"
 
 #include "components/TButtonFlat.h"
 #include "components/TBtnPesquisa.h"

@@ -9,7 +9,7 @@
 #include "dialogs/ScriptedDialogDriver.h"
 
 #if __has_include("FormatSettings.h")
-#include "FormatSettings.h"
+#include "core/FormatSettings.h"
 #define TEST_SUPPORT_HAS_FORMAT_LOCALE 1
 #endif
 

@@ -6,7 +6,7 @@
 #include "dialogs/ModalResult.h"
 #include "ui_MultiSelectDialog.h"
 
-#include "SelectionString.h"
+#include "core/SelectionString.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -6,7 +6,7 @@
 #include "dialogs/ModalResult.h"
 #include "errors/HostError.h"
 
-#include "SelectionString.h"
+#include "core/SelectionString.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 
 #include "errors/HostError.h"
 
-#include "FormatSettings.h"
+#include "core/FormatSettings.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -6,9 +6,9 @@
 #include "data/dtmDBGeral.h"
 #include "errors/HostError.h"
 
-#include "ClientDataSet.h"
-#include "DataPacket.h"
-#include "Field.h"
+#include "core/ClientDataSet.h"
+#include "core/DataPacket.h"
+#include "core/Field.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

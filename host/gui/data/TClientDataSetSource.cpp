@@ -2,7 +2,7 @@
 
 #include "errors/HostError.h"
 
-#include "ClientDataSet.h"
+#include "core/ClientDataSet.h"
 
 TClientDataSetSource::TClientDataSetSource(TClientDataSet *dataSet, QObject *parent)
     : TDataSource(parent)

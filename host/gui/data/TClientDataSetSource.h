@@ -3,7 +3,7 @@
 #include "data/TDataSource.h"
 #include "host_export.h"
 
-#include "ClientDataSet.h"
+#include "core/ClientDataSet.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 #include "data/TADOIBQuery.h"
 #include "errors/HostError.h"
 
-#include "Field.h"
+#include "core/Field.h"
 
 QString ValidaFilial(const QString &branchCode, const QString &operador, bool show)
 {

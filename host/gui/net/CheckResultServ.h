@@ -2,7 +2,7 @@
 
 #include "host_export.h"
 
-#include "Variant.h"
+#include "core/Variant.h"
 
 #include <QString>
 

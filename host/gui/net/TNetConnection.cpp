@@ -7,7 +7,7 @@
 #include "context/LoginContext.h"
 #include "errors/HostError.h"
 
-#include "VariantJson.h"
+#include "core/VariantJson.h"
 
 #include <QCursor>
 #include <QGuiApplication>

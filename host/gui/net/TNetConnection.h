@@ -3,7 +3,7 @@
 #include "host_export.h"
 #include "net/NetArg.h"
 
-#include "Variant.h"
+#include "core/Variant.h"
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "errors/HostError.h"
 
-#include "VariantJson.h"
+#include "core/VariantJson.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "host_export.h"
 #include "net/HttpChannel.h"
 
-#include "VariantJson.h"
+#include "core/VariantJson.h"
 
 #include <QString>
 

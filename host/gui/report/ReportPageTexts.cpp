@@ -1,6 +1,6 @@
 #include "report/ReportPageTexts.h"
 
-#include "FormatDateTime.h"
+#include "core/FormatDateTime.h"
 
 QString ReportPageTexts::expand(const QString &text, int page, int pages) const
 {

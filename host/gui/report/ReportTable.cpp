@@ -4,8 +4,8 @@
 #include "data/TDataSource.h"
 #include "report/ReportValueFormat.h"
 
-#include "ClientDataSet.h"
-#include "OleDate.h"
+#include "core/ClientDataSet.h"
+#include "core/OleDate.h"
 
 #include <QDateTime>
 

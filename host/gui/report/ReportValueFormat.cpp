@@ -1,7 +1,7 @@
 #include "report/ReportValueFormat.h"
 
-#include "FormatDateTime.h"
-#include "FormatSettings.h"
+#include "core/FormatDateTime.h"
+#include "core/FormatSettings.h"
 
 #include <QDateTime>
 

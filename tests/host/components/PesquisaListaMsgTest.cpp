@@ -4,9 +4,9 @@
 #include "dialogs/ModalResult.h"
 #include "errors/HostError.h"
 
-#include "ClientDataSet.h"
-#include "DataPacket.h"
-#include "Field.h"
+#include "core/ClientDataSet.h"
+#include "core/DataPacket.h"
+#include "core/Field.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ClientDataSet.h"
-#include "FormatDateTime.h"
-#include "OleDate.h"
+#include "core/ClientDataSet.h"
+#include "core/FormatDateTime.h"
+#include "core/OleDate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataPacket.h"
-#include "FormatSettings.h"
+#include "core/DataPacket.h"
+#include "core/FormatSettings.h"
 
 #include <QList>
 #include <QVariant>

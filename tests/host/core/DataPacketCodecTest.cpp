@@ -1,6 +1,6 @@
-#include "DataPacketCodec.h"
+#include "core/DataPacketCodec.h"
 #include "CoreTestData.h"
-#include "VariantJson.h"
+#include "core/VariantJson.h"
 
 #include <gtest/gtest.h>
 

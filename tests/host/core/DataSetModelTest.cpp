@@ -1,4 +1,4 @@
-#include "ClientDataSet.h"
+#include "core/ClientDataSet.h"
 #include "CoreTestData.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "SelectionString.h"
+#include "core/SelectionString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "VariantJson.h"
-#include "DataPacketCodec.h"
+#include "core/VariantJson.h"
+#include "core/DataPacketCodec.h"
 
 #include <gtest/gtest.h>
 

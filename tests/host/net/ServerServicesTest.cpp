@@ -6,8 +6,8 @@
 #include "net/CheckResultServ.h"
 #include "net/ServerLogin.h"
 #include "net/TNetConnection.h"
-#include "server/Autoriza.h"
-#include "server/TipoCusto.h"
+#include "remote/Autoriza.h"
+#include "remote/TipoCusto.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -6,7 +6,7 @@
 #include "errors/HostError.h"
 #include "net/TNetConnection.h"
 
-#include "VariantJson.h"
+#include "core/VariantJson.h"
 
 #include <QPointer>
 #include <QTcpServer>

@@ -3,7 +3,7 @@
 #include "context/HostSettings.h"
 #include "context/LoginContext.h"
 
-#include "RowLayouts.h"
+#include "layouts/RowLayouts.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "data/TClientDataSetSource.h"
 #include "report/ReportJob.h"
 
-#include "ClientDataSet.h"
+#include "core/ClientDataSet.h"
 
 #include <QDate>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "server/TipoCusto.h"
+#include "remote/TipoCusto.h"
 
 #include "net/CheckResultServ.h"
 #include "net/TNetConnection.h"
 
 #include "errors/HostError.h"
 
-#include "ClientDataSet.h"
+#include "core/ClientDataSet.h"
 
 #include <QList>
 

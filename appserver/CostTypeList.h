@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ServiceRegistry.h"
+#include "appserver/ServiceRegistry.h"
 
 #include <QList>
 #include <QString>
 
 // "VLR18000.rdmCustProd": the cost types, for the host's cost-type list.
-namespace CostService {
+namespace CostTypeList {
 
 inline const QString objectName = QStringLiteral("VLR18000.rdmCustProd");
 
@@ -14,4 +14,4 @@ QList<MethodSignature> methods();
 
 Variant getTiposCusto(CallContext &context, const QList<Variant> &args);
 
-} // namespace CostService
+} // namespace CostTypeList

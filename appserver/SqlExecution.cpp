@@ -1,6 +1,6 @@
-#include "SqlSupport.h"
+#include "appserver/SqlExecution.h"
 
-#include "Log.h"
+#include "appserver/Log.h"
 
 #include <QSqlError>
 
@@ -44,26 +44,4 @@ void runStatement(const QSqlDatabase &database, const QString &sql, const QStrin
     QSqlQuery query(database);
     if (!query.exec(sql))
         throw DatabaseError(purpose, query.lastError().text());
-}
-
-WriteTransaction::WriteTransaction(const QSqlDatabase &database, const SqlDialect &dialect)
-    : m_database(database)
-{
-    runStatement(m_database, dialect.beginWrite(), QStringLiteral("início de transação"));
-    m_open = true;
-}
-
-WriteTransaction::~WriteTransaction()
-{
-    if (!m_open)
-        return;
-    QSqlQuery query(m_database);
-    if (!query.exec(QStringLiteral("ROLLBACK")))
-        Log::error(QStringLiteral("rollback failed: %1").arg(query.lastError().text()));
-}
-
-void WriteTransaction::commit()
-{
-    runStatement(m_database, QStringLiteral("COMMIT"), QStringLiteral("confirmação da transação"));
-    m_open = false;
 }

@@ -1,4 +1,4 @@
-#include "server/Autoriza.h"
+#include "remote/Autoriza.h"
 
 #include "net/TNetConnection.h"
 

@@ -1,4 +1,4 @@
-#include "util/Helpers.h"
+#include "util/EnteredText.h"
 
 bool EmptyString(const QString &text)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlDialect.h"
+#include "appserver/SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -28,19 +28,3 @@ QSqlQuery runQuery(const QSqlDatabase &database, const QString &sql, const QVari
 QSqlQuery runForwardQuery(const QSqlDatabase &database, const QString &sql,
                           const QVariantList &params, const QString &purpose);
 void runStatement(const QSqlDatabase &database, const QString &sql, const QString &purpose);
-
-// Rolls back unless committed, so that an exception anywhere in a write leaves nothing behind.
-class WriteTransaction
-{
-public:
-    WriteTransaction(const QSqlDatabase &database, const SqlDialect &dialect);
-    ~WriteTransaction();
-    WriteTransaction(const WriteTransaction &) = delete;
-    WriteTransaction &operator=(const WriteTransaction &) = delete;
-
-    void commit();
-
-private:
-    QSqlDatabase m_database;
-    bool m_open = false;
-};

@@ -1,10 +1,10 @@
-#include "CostService.h"
+#include "appserver/CostTypeList.h"
 
-#include "ReleasePackets.h"
-#include "SqlSupport.h"
-#include "StoredTextFit.h"
+#include "appserver/ReleasePackets.h"
+#include "appserver/SqlExecution.h"
+#include "appserver/StoredTextFit.h"
 
-namespace CostService {
+namespace CostTypeList {
 
 QList<MethodSignature> methods()
 {
@@ -27,4 +27,4 @@ Variant getTiposCusto(CallContext &context, const QList<Variant> &)
     return Variant::fromPacket(packet);
 }
 
-} // namespace CostService
+} // namespace CostTypeList

@@ -7,8 +7,8 @@
 #include "data/dtmDBGeral.h"
 #include "errors/HostError.h"
 
-#include "ClientDataSet.h"
-#include "Field.h"
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
 
 #include <QAbstractItemModel>
 #include <QSqlError>
