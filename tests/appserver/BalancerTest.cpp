@@ -6,9 +6,12 @@
 #include "PostgresInstance.h"
 #include "ServerBackend.h"
 #include "ServerClient.h"
+#include "ServerDatabase.h"
 #include "ServerTestFixture.h"
 
+#include <QDate>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -20,7 +23,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <tuple>
 
 namespace {
 
@@ -94,6 +100,188 @@ TEST_F(BalancerTest, callsGoOnWhileOneInstanceStopsAndStartsAgain)
         failed += callMany(10);
     EXPECT_EQ(failed, 0);
     EXPECT_GT(second.callsLogged(), before) << "the restarted instance got no call";
+}
+
+// A call failed as a caller can tell: no answer, or a server error with an error body.
+bool failedClearly(const HttpAnswer &answer)
+{
+    return answer.status == 0 || (answer.status >= 500 && !answer.body.is_null());
+}
+
+TEST_F(BalancerTest, releasesAndBlocksStayWholeWhileOneInstanceStopsAndStartsAgain)
+{
+    ASSERT_NE(server().postgres(), nullptr);
+    QTemporaryDir dir;
+    SecondInstance second(server(), dir.filePath(QStringLiteral("second.log")));
+    ASSERT_TRUE(second.start());
+    const int port = freePort();
+    Nginx nginx(port, server().port(), second.port());
+    ASSERT_TRUE(nginx.ready()) << nginx.output().toStdString();
+    ServerClient balanced("127.0.0.1", port);
+    const QString token = balanced.login(QStringLiteral("ADMIN"), server().demoPassword());
+    ASSERT_FALSE(token.isEmpty());
+
+    // Menu states of every month, keyed by branch, service and month.
+    const auto states = [&] {
+        QMap<QString, QString> result;
+        for (const QVariantList &row : database().rows(QStringLiteral(
+                 "SELECT CDFILIAL, CDSERVFILI, DTMES, IDCARDLIBAGRE FROM LIBCARDMES")))
+            result.insert(row[0].toString() + QLatin1Char('/') + row[1].toString()
+                              + QLatin1Char('/') + row[2].toDate().toString(Qt::ISODate),
+                          row[3].toString());
+        return result;
+    };
+    const auto changes = [](const QMap<QString, QString> &before,
+                            const QMap<QString, QString> &after) {
+        int changed = 0;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            changed += before.value(it.key()) != it.value();
+        return changed;
+    };
+    const auto auditRows = [&] {
+        return database().count(QStringLiteral("LOGLIBCARD"));
+    };
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const auto menuKeys = [](const DataPacket &menus, QDate month) {
+        QStringList keys;
+        for (int row = 0; row < menus.rowCount(); ++row)
+            keys << cellText(menus, row, QStringLiteral("CDFILIAL")) + QLatin1Char('/')
+                    + cellText(menus, row, QStringLiteral("CDSERVFILI")) + QLatin1Char('/')
+                    + month.toString(Qt::ISODate);
+        return keys;
+    };
+
+    int succeeded = 0;
+    int failed = 0;
+    int changed = 0;
+    // Every call, whichever instance answers it: a clear failure or a true success, and as many
+    // audit rows as menus changed state.
+    const auto run = [&](const std::string &what, auto call) {
+        SCOPED_TRACE(what);
+        const QMap<QString, QString> before = states();
+        const int audited = auditRows();
+        const HttpAnswer answer = call();
+        const QMap<QString, QString> after = states();
+        const int changedNow = changes(before, after);
+        EXPECT_EQ(auditRows() - audited, changedNow);
+        changed += changedNow;
+        if (answer.status == 200 && resultCode(answer) == 0) {
+            ++succeeded;
+        } else {
+            ++failed;
+            EXPECT_TRUE(failedClearly(answer)) << describe(answer).toStdString();
+        }
+        return std::make_tuple(answer, before, after);
+    };
+    const auto check = [&](QDate month, const QString &flag) {
+        return balanced.release(token, QStringLiteral("Verif_RestricaoCusto"),
+                                {text("T"), text("T"), date(month), date(lastDay(month)),
+                                 text(flag), text("ADMIN"), integer(1), text("0100")});
+    };
+    const auto release = [&](QDate month, const DataPacket &menus) {
+        auto [answer, before, after] = run("release", [&] {
+            return balanced.release(token, QStringLiteral("Exec_Liberacao"),
+                                    {packet(menus), date(month), text("ADMIN"), text("S")});
+        });
+        const QStringList keys = menuKeys(menus, month);
+        int nowReleased = 0;
+        for (const QString &key : keys)
+            nowReleased += after.value(key) == QLatin1String("S");
+        if (answer.status == 200 && resultCode(answer) == 0) {
+            EXPECT_EQ(nowReleased, keys.size());
+            EXPECT_EQ(payload(answer).toInt(), changes(before, after));
+            for (const QString &key : keys) {
+                const QStringList parts = key.split(QLatin1Char('/'));
+                EXPECT_EQ(database()
+                              .scalar(QStringLiteral("SELECT DTREFECUSTMES FROM LIBCARDMES WHERE "
+                                                     "CDFILIAL = ? AND CDSERVFILI = ? AND "
+                                                     "DTMES = ?"),
+                                      {parts[0], parts[1], parts[2]})
+                              .toDate()
+                              .toString(Qt::ISODate),
+                          today)
+                    << key.toStdString();
+            }
+        } else {
+            // Not done at all, or done whole before the answer was lost.
+            EXPECT_TRUE(nowReleased == keys.size() || after == before) << nowReleased;
+        }
+    };
+
+    const QList<QDate> months = {thisMonth(), thisMonth().addMonths(1)};
+    // A stop as the service manager does it, then a crash, each while calls are in flight.
+    struct Outage
+    {
+        int from;
+        int signal;
+        int until;
+    };
+    const Outage outages[] = {{3, SIGTERM, 6}, {9, SIGKILL, 12}};
+    std::thread stopper;
+    int restarts = 0;
+    int callsBeforeRestart = 0;
+    for (int round = 0; round < 15; ++round) {
+        for (const Outage &outage : outages) {
+            if (round == outage.from) {
+                const qint64 pid = second.processId();
+                stopper = std::thread([pid, signal = outage.signal] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                    ::kill(pid_t(pid), signal);
+                });
+            } else if (round == outage.until) {
+                stopper.join();
+                second.stop();
+                ASSERT_TRUE(second.start());
+                ++restarts;
+                callsBeforeRestart = second.callsLogged();
+            }
+        }
+        for (const QDate &month : months) {
+            SCOPED_TRACE(month.toString(Qt::ISODate).toStdString() + " round "
+                         + std::to_string(round));
+            // The block first, so that every round has releases to make.
+            auto [blocked, before, after] = run("block", [&] { return check(month, "N"); });
+            if (blocked.status == 200 && resultCode(blocked) == 0) {
+                const QList<Variant> lists = payload(blocked).toArray();
+                ASSERT_EQ(lists.size(), 2);
+                for (const QString &key : menuKeys(lists[0].toPacket(), month))
+                    EXPECT_EQ(after.value(key), QStringLiteral("N")) << key.toStdString();
+            }
+            const HttpAnswer checked = check(month, "S");
+            if (checked.status != 200 || resultCode(checked) != 0) {
+                EXPECT_TRUE(failedClearly(checked)) << describe(checked).toStdString();
+                ++failed;
+                continue;
+            }
+            const QList<Variant> parts = payload(checked).toArray();
+            ASSERT_EQ(parts.size(), 2);
+            if (parts[1].toPacket().rowCount() > 0)
+                release(month, parts[1].toPacket());
+            // A grant made on one instance serves a release answered by either.
+            const HttpAnswer granted =
+                balanced.authorize(token, QStringLiteral("SUP"), server().demoPassword());
+            if (granted.status != 200) {
+                EXPECT_TRUE(failedClearly(granted)) << describe(granted).toStdString();
+                ++failed;
+            } else if (parts[0].toPacket().rowCount() > 0) {
+                release(month, parts[0].toPacket());
+            }
+        }
+        // A lookup, to see the restarted instance answer again.
+        balanced.release(token, QStringLiteral("getMesCard"), {text("0100"), text("T"), text("T")});
+    }
+    if (stopper.joinable())
+        stopper.join();
+    EXPECT_EQ(restarts, 2);
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(succeeded, 0);
+    EXPECT_LE(failed, 4) << "the other instance should take the calls";
+    EXPECT_GT(second.callsLogged(), callsBeforeRestart) << "the restarted instance got no call";
+    EXPECT_EQ(database()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM LIBCARDMES WHERE "
+                                         "IDCARDLIBAGRE = 'S' AND DTREFECUSTMES IS NULL"))
+                  .toInt(),
+              0);
 }
 
 } // namespace

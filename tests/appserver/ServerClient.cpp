@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 ServerClient::ServerClient(const AppServerProcess &server)
-    : m_client(std::make_unique<httplib::Client>(server.host().toStdString(), server.port()))
+    : ServerClient(server.host().toStdString(), server.port())
+{ }
+
+ServerClient::ServerClient(const std::string &host, int port)
+    : m_client(std::make_unique<httplib::Client>(host, port))
 {
     m_client->set_keep_alive(true);
     m_client->set_read_timeout(60, 0);

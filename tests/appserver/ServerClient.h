@@ -29,6 +29,8 @@ class ServerClient
 {
 public:
     explicit ServerClient(const AppServerProcess &server);
+    // Another address of the same service, such as a balancer in front of it.
+    ServerClient(const std::string &host, int port);
 
     HttpAnswer post(const std::string &path, const std::string &body);
     HttpAnswer postJson(const std::string &path, const nlohmann::json &body);
