@@ -276,6 +276,11 @@ TEST_F(BalancerTest, releasesAndBlocksStayWholeWhileOneInstanceStopsAndStartsAga
     EXPECT_GT(changed, 0);
     EXPECT_GT(succeeded, 0);
     EXPECT_LE(failed, 4) << "the other instance should take the calls";
+    // nginx tries the restarted instance again within its fail timeout.
+    for (int i = 0; i < 50 && second.callsLogged() == callsBeforeRestart; ++i) {
+        balanced.release(token, QStringLiteral("getMesCard"), {text("0100"), text("T"), text("T")});
+        QThread::msleep(100);
+    }
     EXPECT_GT(second.callsLogged(), callsBeforeRestart) << "the restarted instance got no call";
     EXPECT_EQ(database()
                   .scalar(QStringLiteral("SELECT COUNT(*) FROM LIBCARDMES WHERE "
