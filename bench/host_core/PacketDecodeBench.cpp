@@ -2,6 +2,8 @@
 // fields declared and its index in use, against the floor: parsing the same JSON text alone.
 // Prints each figure and the ratios to the floor (target: at most 2x).
 
+#include "layouts/RowLayouts.h"
+
 #include "core/ClientDataSet.h"
 #include "core/DataPacketCodec.h"
 #include "core/OleDate.h"
@@ -20,43 +22,13 @@ namespace {
 
 constexpr int rowCount = 100'000;
 
-struct BenchField
-{
-    const char *name;
-    FieldType type;
-    int size;
-};
-
-const BenchField reportFields[] = {
-    {"IDRELATORIO", FieldType::Text, 50},
-    {"IDASTERISCO", FieldType::Text, 1},
-    {"CDCENTRAL", FieldType::Text, 4},
-    {"NMCENTRAL", FieldType::Text, 50},
-    {"CDFILIAL", FieldType::Text, 4},
-    {"NMFILIAL", FieldType::Text, 50},
-    {"DTMES", FieldType::DateTime, 0},
-    {"CDSERVFILI", FieldType::Text, 5},
-    {"NMSERVICO", FieldType::Text, 50},
-    {"META", FieldType::Float, 0},
-    {"CUSTO", FieldType::Float, 0},
-    {"IDRESTRICAO", FieldType::Text, 1},
-    {"DTMESSTRING", FieldType::Text, 20},
-    {"IDCARDLIBAGRE", FieldType::Text, 1},
-    {"DTREFECUSTMES", FieldType::DateTime, 0},
-    {"DTAPROCARDFILI", FieldType::DateTime, 0},
-    {"IDZERADO", FieldType::Integer, 0},
-    {"VRCUSTOLIB", FieldType::Float, 0},
-};
-
 // Rows as the service sends them: 100 branches of one central, 1,000 services each, ordered
 // by branch and service; names, costs and flags vary per row.
 const std::string &packetText()
 {
     static const std::string text = [] {
         QRandomGenerator random(31400);
-        DataPacket packet;
-        for (const BenchField &f : reportFields)
-            packet.addField(QString::fromLatin1(f.name), f.type, f.size);
+        DataPacket packet = packetLayout(servicoLayout());
         packet.reserveRows(rowCount);
         const double month = toOleDate(QDate(2026, 3, 1));
         for (int row = 0; row < rowCount; ++row) {
@@ -90,14 +62,6 @@ const std::string &packetText()
     return text;
 }
 
-void declareReportFields(TClientDataSet &ds)
-{
-    for (const BenchField &f : reportFields)
-        ds.addField(QString::fromLatin1(f.name), f.type, f.size);
-    ds.addIndex(QStringLiteral("Index"), QStringLiteral("CDFILIAL;CDSERVFILI"));
-    ds.setIndexName(QStringLiteral("Index"));
-}
-
 void BM_ParseJsonOnly(benchmark::State &state)
 {
     const std::string &text = packetText();
@@ -112,7 +76,7 @@ void BM_DecodeTextAndLoad(benchmark::State &state)
 {
     const std::string &text = packetText();
     TClientDataSet ds;
-    declareReportFields(ds);
+    declareServico(ds);
     for (auto _ : state) {
         ds.setData(decodePacket(std::string_view(text)));
         benchmark::DoNotOptimize(ds.RecordCount());
@@ -127,7 +91,7 @@ void BM_ParseTreeDecodeAndLoad(benchmark::State &state)
 {
     const std::string &text = packetText();
     TClientDataSet ds;
-    declareReportFields(ds);
+    declareServico(ds);
     for (auto _ : state) {
         const nlohmann::json tree = nlohmann::json::parse(text);
         ds.setData(decodePacket(tree));

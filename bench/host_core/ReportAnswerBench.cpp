@@ -6,6 +6,8 @@
 //
 // Usage: bench_report_answer [runs]
 
+#include "layouts/RowLayouts.h"
+
 #include "core/ClientDataSet.h"
 #include "core/DataPacketCodec.h"
 #include "core/OleDate.h"
@@ -33,34 +35,6 @@ namespace {
 
 constexpr int rowCount = 100'000;
 
-struct BenchField
-{
-    const char *name;
-    FieldType type;
-    int size;
-};
-
-const BenchField reportFields[] = {
-    {"IDRELATORIO", FieldType::Text, 50},
-    {"IDASTERISCO", FieldType::Text, 1},
-    {"CDCENTRAL", FieldType::Text, 4},
-    {"NMCENTRAL", FieldType::Text, 50},
-    {"CDFILIAL", FieldType::Text, 4},
-    {"NMFILIAL", FieldType::Text, 50},
-    {"DTMES", FieldType::DateTime, 0},
-    {"CDSERVFILI", FieldType::Text, 5},
-    {"NMSERVICO", FieldType::Text, 50},
-    {"META", FieldType::Float, 0},
-    {"CUSTO", FieldType::Float, 0},
-    {"IDRESTRICAO", FieldType::Text, 1},
-    {"DTMESSTRING", FieldType::Text, 20},
-    {"IDCARDLIBAGRE", FieldType::Text, 1},
-    {"DTREFECUSTMES", FieldType::DateTime, 0},
-    {"DTAPROCARDFILI", FieldType::DateTime, 0},
-    {"IDZERADO", FieldType::Integer, 0},
-    {"VRCUSTOLIB", FieldType::Float, 0},
-};
-
 const QStringList words = {
     QStringLiteral("Almoço"),    QStringLiteral("Jantar"),   QStringLiteral("Café"),
     QStringLiteral("Lanche"),    QStringLiteral("Ceia"),     QStringLiteral("Refeição"),
@@ -82,9 +56,7 @@ QString phrase(QRandomGenerator &random, int count)
 std::string answerBody(bool inKeyOrder)
 {
     QRandomGenerator random(31400);
-    DataPacket packet;
-    for (const BenchField &f : reportFields)
-        packet.addField(QString::fromLatin1(f.name), f.type, f.size);
+    DataPacket packet = packetLayout(servicoLayout());
     std::vector<int> order(rowCount);
     for (int i = 0; i < rowCount; ++i)
         order[std::size_t(i)] = i;
@@ -135,14 +107,6 @@ std::string answerBody(bool inKeyOrder)
     const nlohmann::json answer = {
         {"ok", true}, {"result", variantToJson(result)}, {"args", nlohmann::json::array()}};
     return answer.dump();
-}
-
-void declareReportFields(TClientDataSet &ds)
-{
-    for (const BenchField &f : reportFields)
-        ds.addField(QString::fromLatin1(f.name), f.type, f.size);
-    ds.addIndex(QStringLiteral("Index"), QStringLiteral("CDFILIAL;CDSERVFILI"));
-    ds.setIndexName(QStringLiteral("Index"));
 }
 
 // The client's path for an answer (TNetConnection::call and the report's setData).
@@ -226,7 +190,7 @@ long statusKb(const char *key)
 double peakMb(const HttpReply &reply)
 {
     TClientDataSet ds;
-    declareReportFields(ds);
+    declareServico(ds);
     malloc_trim(0);
     if (FILE *clear = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", clear);
@@ -258,7 +222,7 @@ void runVariant(const char *name, bool inKeyOrder, int runs)
         double s = 0;
         const auto timeWork = [&] {
             TClientDataSet ds;
-            declareReportFields(ds);
+            declareServico(ds);
             w = micros([&] { loadAnswer(reply, ds); });
             if (ds.RecordCount() != rowCount) {
                 std::fprintf(stderr, "wrong row count %d\n", ds.RecordCount());
@@ -310,7 +274,7 @@ void runVariant(const char *name, bool inKeyOrder, int runs)
     std::size_t kept = 0;
     {
         auto ds = std::make_unique<TClientDataSet>();
-        declareReportFields(*ds);
+        declareServico(*ds);
         loadAnswer(reply, *ds);
         kept = heapInUse() - before;
     }
