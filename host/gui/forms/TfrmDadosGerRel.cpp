@@ -8,13 +8,12 @@
 #include "dialogs/DialogLayer.h"
 #include "dialogs/ModalResult.h"
 #include "errors/EventGuard.h"
-#include "messages/MessageDlg.h"
+#include "forms/ScreenButtons.h"
 #include "net/TNetConnection.h"
 #include "report/ReportEngine.h"
 #include "report/ReportIcons.h"
 
 #include <QEvent>
-#include <QShortcut>
 
 namespace {
 
@@ -113,11 +112,7 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
 
 void TfrmDadosGerRel::addShortcut(QToolButton *button, const QKeySequence &key)
 {
-    auto *shortcut = new QShortcut(key, this);
-    connect(shortcut, &QShortcut::activated, button, [button] {
-        if (button->isEnabled() && button->isVisible())
-            button->click();
-    });
+    addScreenButtonKey(this, button, key, Qt::WindowShortcut);
     button->setToolTip(
         QStringLiteral("%1 (%2)").arg(button->toolTip(), key.toString(QKeySequence::NativeText)));
 }
@@ -178,9 +173,7 @@ void TfrmDadosGerRel::sbtCancelClick(QObject *sender)
 void TfrmDadosGerRel::sbtHelpClick(QObject *sender)
 {
     Q_UNUSED(sender)
-    const QString code = lblCodTela->text();
-    MessageDlg(code.isEmpty() ? windowTitle() : QStringLiteral("%1 - %2").arg(code, windowTitle()),
-               mtInformation, mbOK, 0);
+    showScreenHelp(lblCodTela->text(), windowTitle());
 }
 
 void TfrmDadosGerRel::mnuNovoTituloClick(QObject *sender)

@@ -4,14 +4,13 @@
 
 #include "app/TApplication.h"
 #include "errors/EventGuard.h"
-#include "messages/MessageDlg.h"
+#include "forms/ScreenButtons.h"
 #include "messages/TMessages.h"
 
 #include <QCloseEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QShortcut>
 #include <QStyle>
 
 TfrmRotiGeral::TfrmRotiGeral(QWidget *parent)
@@ -43,12 +42,7 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget *parent)
 
 void TfrmRotiGeral::addButtonShortcut(QAbstractButton *button, const QKeySequence &key)
 {
-    auto *shortcut = new QShortcut(key, this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, button, [button] {
-        if (button->isEnabled() && button->isVisible())
-            button->click();
-    });
+    addScreenButtonKey(this, button, key, Qt::WidgetWithChildrenShortcut);
 }
 
 TfrmRotiGeral::~TfrmRotiGeral()
@@ -76,9 +70,7 @@ void TfrmRotiGeral::FormActivate(QObject *sender)
 void TfrmRotiGeral::sbtHelpClick(QObject *sender)
 {
     Q_UNUSED(sender)
-    const QString code = lblCodTela->text();
-    MessageDlg(code.isEmpty() ? windowTitle() : QStringLiteral("%1 - %2").arg(code, windowTitle()),
-               mtInformation, mbOK, 0);
+    showScreenHelp(lblCodTela->text(), windowTitle());
 }
 
 void TfrmRotiGeral::setScreenCode(const QString &code)
