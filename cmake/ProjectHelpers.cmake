@@ -87,14 +87,15 @@ function(add_project_executable name)
     project_warnings(${name})
 endfunction()
 
-# add_project_test(<name> SOURCES ... [LIBS ...] [GUI] [SHARED_SERVER] [TIMEOUT <seconds>]
-#                  [LABELS ...])
+# add_project_test(<name> SOURCES ... [LIBS ...] [GUI] [SHARED_SERVER [SHARDS <n>]]
+#                  [TIMEOUT <seconds>] [LABELS ...])
 # Every test runs with a fixed locale and a timeout; GUI tests on Qt's offscreen platform. Each
 # case is a CTest test of its own (ctest -R picks one), with the timeout applying to each; a
 # program whose suites start one server for all their cases (SHARED_SERVER) stays one CTest test,
-# so that the server is not started again for every case.
+# so that the server is not started again for every case, or with SHARDS n CTest tests
+# <name>.shard<i>of<n>, each running its share of the cases on a server of its own.
 function(add_project_test name)
-    cmake_parse_arguments(ARG "GUI;SHARED_SERVER" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;SHARED_SERVER" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
     project_reject_unparsed(add_project_test ${ARG_UNPARSED_ARGUMENTS})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
@@ -113,7 +114,20 @@ function(add_project_test name)
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
-    if(ARG_SHARED_SERVER)
+    if(ARG_SHARDS AND NOT ARG_SHARED_SERVER)
+        message(FATAL_ERROR "add_project_test(${name}): SHARDS needs SHARED_SERVER")
+    endif()
+    if(ARG_SHARED_SERVER AND ARG_SHARDS)
+        math(EXPR last "${ARG_SHARDS} - 1")
+        foreach(index RANGE ${last})
+            set(shard ${name}.shard${index}of${ARG_SHARDS})
+            add_test(NAME ${shard} COMMAND ${name})
+            set_tests_properties(${shard} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+                ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
+                LABELS "${ARG_LABELS}")
+        endforeach()
+        return()
+    elseif(ARG_SHARED_SERVER)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}"
                                                 LABELS "${ARG_LABELS}")

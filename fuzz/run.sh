@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in their own build directory and runs each on its
 # committed seeds for a bounded time, all at once. New inputs go to a scratch corpus, never
-# into the seeds; a crash leaves its input in the build directory and fails the run.
+# into the seeds; a crash leaves its input in the build directory and fails the run. With
+# --run-only the targets must be built already (the main build does it).
 #
-#   fuzz/run.sh BUILD_DIR [SECONDS_EACH=30] [TARGET...]
+#   fuzz/run.sh [--run-only] BUILD_DIR [SECONDS_EACH=30] [TARGET...]
 set -euo pipefail
+
+run_only=0
+if [ "${1:-}" = "--run-only" ]; then
+    run_only=1
+    shift
+fi
 
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:?build directory}"
@@ -17,7 +24,14 @@ compiler="${FUZZ_CXX:-clang++-14}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 mkdir -p "$build"
-if ! { cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" "${launcher[@]}" \
+if [ "$run_only" = 1 ]; then
+    for target in "${targets[@]}"; do
+        [ -x "$build/fuzz_$target" ] || {
+            echo "fuzz_$target is not built in $build: the main build builds it when clang++ is installed"
+            exit 1
+        }
+    done
+elif ! { cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" "${launcher[@]}" \
        && cmake --build "$build" -j "${FUZZ_JOBS:-8}"; } >"$build/build.log" 2>&1; then
     tail -40 "$build/build.log"
     echo "the fuzz targets did not build; see $build/build.log"

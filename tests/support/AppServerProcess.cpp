@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <csignal>
+#include <map>
 
 namespace {
 
@@ -26,7 +27,21 @@ QString randomPassword()
     return password;
 }
 
+QString demoTemplateKey(const PostgresInstance *postgres, bool demoReleases)
+{
+    return (postgres ? postgres->directory() : QStringLiteral("sqlite"))
+        + (demoReleases ? QStringLiteral(" with releases") : QString());
+}
+
 } // namespace
+
+// The demo dataset, made once per test program for each database and kind and copied for every
+// server: filling it costs about a second, copying it a few milliseconds.
+struct AppServerProcess::DemoTemplate
+{
+    QString password;
+    QString location; // the SQLite file, or the PostgreSQL database
+};
 
 AppServerProcess::AppServerProcess()
     : AppServerProcess(Options())
@@ -51,14 +66,23 @@ AppServerProcess::AppServerProcess(const Options &options)
                           .arg(m_options.postgres->errorString());
             return;
         }
-        m_databaseName = m_options.postgres->createDatabase();
+    }
+    const DemoTemplate *demo = nullptr;
+    if (m_options.initDemo) {
+        demo = demoTemplate();
+        if (!demo)
+            return;
+        m_demoPassword = demo->password;
+    }
+    if (m_options.postgres) {
+        m_databaseName = m_options.postgres->createDatabase(demo ? demo->location : QString());
         if (m_databaseName.isEmpty()) {
             m_error = m_options.postgres->errorString();
             return;
         }
-    }
-    if (m_options.initDemo && !initDemo())
+    } else if (demo && !copyDemoFile(demo->location)) {
         return;
+    }
     startServer();
 }
 
@@ -103,12 +127,17 @@ QStringList AppServerProcess::storedFiles()
 
 QStringList AppServerProcess::databaseArguments() const
 {
+    return databaseArguments(m_options.postgres ? m_databaseName : databasePath());
+}
+
+QStringList AppServerProcess::databaseArguments(const QString &location) const
+{
     if (!m_options.postgres)
-        return {QStringLiteral("--db"), databasePath()};
+        return {QStringLiteral("--db"), location};
     return {QStringLiteral("--db-driver"), QStringLiteral("QPSQL"),
             QStringLiteral("--db-host"),   m_options.postgres->host(),
             QStringLiteral("--db-port"),   QString::number(m_options.postgres->port()),
-            QStringLiteral("--db-name"),   m_databaseName,
+            QStringLiteral("--db-name"),   location,
             QStringLiteral("--db-user"),   m_options.postgres->user()};
 }
 
@@ -126,23 +155,69 @@ QProcessEnvironment AppServerProcess::environment() const
     return environment;
 }
 
-bool AppServerProcess::initDemo()
+const AppServerProcess::DemoTemplate *AppServerProcess::demoTemplate()
+{
+    static std::map<QString, DemoTemplate> templates;
+    const QString key = demoTemplateKey(m_options.postgres, m_options.demoReleases);
+    auto found = templates.find(key);
+    if (found != templates.end())
+        return &found->second;
+
+    DemoTemplate made;
+    made.password = m_demoPassword;
+    if (m_options.postgres) {
+        made.location = m_options.postgres->createDatabase();
+        if (made.location.isEmpty()) {
+            m_error = m_options.postgres->errorString();
+            return nullptr;
+        }
+    } else {
+        static QTemporaryDir templateDirectory;
+        if (!templateDirectory.isValid()) {
+            m_error = QStringLiteral("cannot create a temporary directory for the demo database");
+            return nullptr;
+        }
+        made.location =
+            templateDirectory.filePath(m_options.demoReleases ? QStringLiteral("demo-releases.db")
+                                                              : QStringLiteral("demo.db"));
+    }
+    if (!fillDemo(made) || (!m_options.demoReleases && !removeDemoReleases(made.location)))
+        return nullptr;
+    return &templates.emplace(key, made).first->second;
+}
+
+bool AppServerProcess::fillDemo(const DemoTemplate &demo)
 {
     QProcess init;
     QProcessEnvironment environment = this->environment();
-    environment.insert(QStringLiteral("APPSERVER_DEMO_PASSWORD"), m_demoPassword);
+    environment.insert(QStringLiteral("APPSERVER_DEMO_PASSWORD"), demo.password);
     init.setProcessEnvironment(environment);
-    init.start(serverBinary(), QStringList {QStringLiteral("--init-demo")} + databaseArguments());
+    init.start(serverBinary(),
+               QStringList {QStringLiteral("--init-demo")} + databaseArguments(demo.location));
     if (!init.waitForFinished(m_options.startTimeoutMs) || init.exitStatus() != QProcess::NormalExit
         || init.exitCode() != 0) {
         m_error = QStringLiteral("--init-demo failed: %1")
                       .arg(QString::fromUtf8(init.readAllStandardError()));
         return false;
     }
-    return m_options.demoReleases || removeDemoReleases();
+    return true;
 }
 
-bool AppServerProcess::removeDemoReleases()
+bool AppServerProcess::copyDemoFile(const QString &demoFile)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        const QString source = demoFile + suffix;
+        if (suffix.isEmpty() || QFileInfo::exists(source)) {
+            if (!QFile::copy(source, databasePath() + suffix)) {
+                m_error = QStringLiteral("cannot copy the demo database %1").arg(source);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool AppServerProcess::removeDemoReleases(const QString &location)
 {
     const QString name = QStringLiteral("demo-releases-%1").arg(quintptr(this));
     {
@@ -151,12 +226,12 @@ bool AppServerProcess::removeDemoReleases()
             database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
             database.setHostName(m_options.postgres->host());
             database.setPort(m_options.postgres->port());
-            database.setDatabaseName(m_databaseName);
+            database.setDatabaseName(location);
             database.setUserName(m_options.postgres->user());
             database.setPassword(m_options.postgres->password());
         } else {
             database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            database.setDatabaseName(databasePath());
+            database.setDatabaseName(location);
         }
         if (database.open()) {
             QSqlQuery query(database);

@@ -59,10 +59,14 @@ public:
     static QString serverBinary();
 
 private:
-    bool initDemo();
-    bool removeDemoReleases();
+    struct DemoTemplate;
+    const DemoTemplate *demoTemplate();
+    bool fillDemo(const DemoTemplate &demo);
+    bool copyDemoFile(const QString &demoFile);
+    bool removeDemoReleases(const QString &location);
     bool startServer();
     QStringList databaseArguments() const;
+    QStringList databaseArguments(const QString &location) const;
     QProcessEnvironment environment() const;
 
     Options m_options;

@@ -368,13 +368,14 @@ bool PostgresInstance::createRole()
                   QStringLiteral("creating the role %1").arg(m_role));
 }
 
-QString PostgresInstance::createDatabase()
+QString PostgresInstance::createDatabase(const QString &templateName)
 {
     if (!isRunning())
         return QString();
     const QString name = QStringLiteral("appserver_%1").arg(m_nextDatabase++);
-    if (!runSql(QStringLiteral("CREATE DATABASE %1 OWNER %2 TEMPLATE template0 ENCODING 'UTF8';\n")
-                    .arg(name, m_role),
+    const QString source = templateName.isEmpty() ? QStringLiteral("template0") : templateName;
+    if (!runSql(QStringLiteral("CREATE DATABASE %1 OWNER %2 TEMPLATE %3 ENCODING 'UTF8';\n")
+                    .arg(name, m_role, source),
                 QStringLiteral("creating the database %1").arg(name)))
         return QString();
     return name;

@@ -37,8 +37,9 @@ public:
     QString password() const { return m_password; }
     QString directory() const { return m_dir.path(); }
 
-    // A new empty database owned by user(); empty (see errorString()) on failure.
-    QString createDatabase();
+    // A new database owned by user(), empty or a copy of templateName; empty (see errorString())
+    // on failure.
+    QString createDatabase(const QString &templateName = QString());
     bool dropDatabase(const QString &name);
     // Stops the server, as a crash or an administrator would, and starts it again on the same
     // cluster and port: for tests of what clients do while it is away.

@@ -6,12 +6,8 @@
 
 #include "app/HostApplication.h"
 #include "context/HostSettings.h"
-#include "dialogs/ScriptedDialogDriver.h"
-
-#if __has_include("FormatSettings.h")
 #include "core/FormatSettings.h"
-#define TEST_SUPPORT_HAS_FORMAT_LOCALE 1
-#endif
+#include "dialogs/ScriptedDialogDriver.h"
 
 #include <QLocale>
 #include <QStandardPaths>
@@ -32,9 +28,7 @@ int main(int argc, char **argv)
 
     const QLocale locale(qEnvironmentVariable("HOST_TEST_LOCALE", QStringLiteral("pt_BR")));
     QLocale::setDefault(locale);
-#ifdef TEST_SUPPORT_HAS_FORMAT_LOCALE
     setFormatLocale(locale);
-#endif
 
     QTemporaryDir settingsDir;
     if (!settingsDir.isValid()) {

@@ -1,6 +1,7 @@
 #include "components/DateEditLayout.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -12,6 +13,12 @@ struct LayoutCase
     const char *mask;
     const char *march5th2024;
 };
+
+// Names the case in the test's name.
+void PrintTo(const LayoutCase &c, std::ostream *os)
+{
+    *os << c.shortFormat << (c.withDay ? " with the day" : " month only");
+}
 
 class DateEditLayoutFormats : public ::testing::TestWithParam<LayoutCase>
 {

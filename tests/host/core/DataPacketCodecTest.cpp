@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <ostream>
 
 namespace {
 
@@ -104,6 +105,12 @@ struct TextAtTheLimit
     bool fits;
 };
 
+// Names the case in the test's name.
+void PrintTo(const TextAtTheLimit &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DataPacketCodecTextSize : public ::testing::TestWithParam<TextAtTheLimit>
 {
 };
@@ -167,6 +174,12 @@ struct Refusal
     const char *text;
     const char *mentions;
 };
+
+// Names the case in the test's name.
+void PrintTo(const Refusal &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DataPacketCodecRefusal : public ::testing::TestWithParam<Refusal>
 {

@@ -2,6 +2,7 @@
 #include "core/DataPacketCodec.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -23,6 +24,12 @@ struct RoundTrip
     Variant value;
     const char *wire;
 };
+
+// Names the case in the test's name.
+void PrintTo(const RoundTrip &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class VariantJsonRoundTrip : public ::testing::TestWithParam<RoundTrip>
 {
@@ -70,6 +77,12 @@ struct Malformed
     const char *wire;
     const char *mentions; // a part of the message that says what is wrong
 };
+
+// Names the case in the test's name.
+void PrintTo(const Malformed &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class VariantJsonMalformed : public ::testing::TestWithParam<Malformed>
 {

@@ -1,6 +1,7 @@
 #include "data/QueryDialect.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -10,6 +11,12 @@ struct DriverCase
     const char *database;
     QueryDialect expected;
 };
+
+// Names the case in the test's name.
+void PrintTo(const DriverCase &c, std::ostream *os)
+{
+    *os << c.driver << ' ' << c.database;
+}
 
 class DialectForDriver : public ::testing::TestWithParam<DriverCase>
 {

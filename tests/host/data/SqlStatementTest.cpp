@@ -1,6 +1,7 @@
 #include "data/SqlStatement.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -11,6 +12,12 @@ struct StatementCase
     const char *positional;
     QStringList parameters;
 };
+
+// Names the case in the test's name.
+void PrintTo(const StatementCase &c, std::ostream *os)
+{
+    *os << c.text;
+}
 
 class SqlStatementParse : public ::testing::TestWithParam<StatementCase>
 {
