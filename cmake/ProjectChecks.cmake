@@ -59,3 +59,11 @@ add_test(NAME source_lists
                  -DLISTED=${PROJECT_BINARY_DIR}/project_sources.txt
                  -P ${PROJECT_SOURCE_DIR}/cmake/CheckSourceLists.cmake)
 set_tests_properties(source_lists PROPERTIES TIMEOUT 60 LABELS "tree")
+
+# The product configures without any test tooling: a package build needs neither GoogleTest nor
+# Google Benchmark.
+add_test(NAME build_without_tests
+         COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${PROJECT_BINARY_DIR}/without_tests
+                 -G ${CMAKE_GENERATOR} -DBUILD_TESTING=OFF
+                 -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+set_tests_properties(build_without_tests PROPERTIES TIMEOUT 120 LABELS "tree")
