@@ -129,4 +129,39 @@ TEST(ClientDataSetIndexOrder, InOrderOrNotTheSameOrderComesOut)
     }
 }
 
+// An index on a calculated integer field orders by the computed values, whatever the stored
+// cells hold; rows that arrive in the reverse of that order come out sorted.
+TEST(ClientDataSetIndexOrder, ACalculatedIntegerFieldOrdersByItsComputedValue)
+{
+    TClientDataSet ds;
+    ds.addField(QStringLiteral("ID"), FieldType::Integer);
+    ds.addCalculatedField(QStringLiteral("RANK"), FieldType::Integer);
+    // Computed so that the packet's order (ids 1..5) is the reverse of the rank's.
+    ds.setOnCalcFields([](TClientDataSet &set) {
+        set.FieldByName(QStringLiteral("RANK"))
+            ->setAsInteger(100 - 10 * set.FieldByName(QStringLiteral("ID"))->AsInteger());
+    });
+    DataPacket packet;
+    packet.addField(QStringLiteral("ID"), FieldType::Integer);
+    for (int id = 1; id <= 5; ++id)
+        packet.appendRow({id});
+    ds.setData(packet);
+    ds.setIndexFieldNames(QStringLiteral("RANK"));
+
+    const auto ids = [&ds] {
+        QList<int> found;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            found.append(ds.FieldByName(QStringLiteral("ID"))->AsInteger());
+        return found;
+    };
+    EXPECT_EQ(ids(), (QList<int> {5, 4, 3, 2, 1}));
+
+    // A posted edit recomputes the rank and moves the row.
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 5));
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("ID"))->setAsInteger(0);
+    ds.Post();
+    EXPECT_EQ(ids(), (QList<int> {4, 3, 2, 1, 0}));
+}
+
 } // namespace
