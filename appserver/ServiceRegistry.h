@@ -49,8 +49,6 @@ public:
     static void checkArguments(const MethodSignature &signature, const QList<Variant> &arguments,
                                const Session &session);
 
-    QStringList objectNames() const { return m_objects.keys(); }
-
 private:
     QMap<QString, QMap<QString, MethodSignature>> m_objects;
 };

@@ -107,10 +107,8 @@ function(add_project_test name)
     set(env "LC_ALL=C.UTF-8" "LANG=C.UTF-8" "HOST_TEST_LOCALE=pt_BR"
             "MODULES_DIR=${CMAKE_BINARY_DIR}/modules"
             "REPORTS_DIR=${PROJECT_SOURCE_DIR}/reports")
-    if(TARGET appserver)
-        list(APPEND env "APPSERVER_BIN=$<TARGET_FILE:appserver>")
-        add_dependencies(${name} appserver)
-    endif()
+    list(APPEND env "APPSERVER_BIN=$<TARGET_FILE:appserver>")
+    add_dependencies(${name} appserver)
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()

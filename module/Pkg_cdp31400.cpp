@@ -10,8 +10,6 @@
 
 namespace {
 
-int unitInitCount = 0;
-
 // Dependency order: the report works with the release screen, the package with both.
 constexpr PackageUnitEntry units[] = {
     {"Cli_cdp31400", &Cli_cdp31400_Initialization, &Cli_cdp31400_Finalization},
@@ -82,13 +80,7 @@ const char *GetPackageDescription()
     return "Liberação de Cardápio para Produção";
 }
 
-void Pkg_cdp31400_Initialization()
-{
-    ++unitInitCount;
-}
+// The package keeps no state of its own; its entries stay for the unit table's order.
+void Pkg_cdp31400_Initialization() { }
 
-void Pkg_cdp31400_Finalization()
-{
-    if (unitInitCount > 0)
-        --unitInitCount;
-}
+void Pkg_cdp31400_Finalization() { }

@@ -15,8 +15,6 @@ bool boVisibleGrbCard = true;
 
 namespace {
 
-int unitInitCount = 0;
-
 // Every report opened, so that none outlives the module; closed ones are not reused.
 QList<QPointer<TfrmRelCardNLib>> &openedReports()
 {
@@ -51,13 +49,7 @@ void destroyReports()
         delete report.data();
 }
 
-void Cli_cdp31401_Initialization()
-{
-    ++unitInitCount;
-}
+// The report unit's state starts with the library's static initialization.
+void Cli_cdp31401_Initialization() { }
 
-void Cli_cdp31401_Finalization()
-{
-    if (unitInitCount > 0)
-        --unitInitCount;
-}
+void Cli_cdp31401_Finalization() { }

@@ -292,5 +292,5 @@ QString TField::DisplayText() const
 
 QString TField::displayTextOf(const QVariant &value) const
 {
-    return textOf(value, m_displayFormat.isEmpty() ? QStringLiteral("c") : m_displayFormat);
+    return textOf(value, QStringLiteral("c"));
 }

@@ -39,8 +39,6 @@ public:
     // Only while the dataset is closed.
     void setCalculated(bool calculated);
     // FormatDateTime letters for a date-time field's display text; empty: "c".
-    const QString &DisplayFormat() const { return m_displayFormat; }
-    void setDisplayFormat(const QString &format) { m_displayFormat = format; }
 
     bool IsNull() const;
     // The stored value (see DataPacket.h): null, QString, double or int.
@@ -78,7 +76,6 @@ private:
     int m_displayWidth = -1;
     bool m_visible = true;
     FieldKind m_kind = FieldKind::Data;
-    QString m_displayFormat;
 
     // Bound column of the loaded packet (data fields) or slot among the calculated values.
     int m_column = -1;

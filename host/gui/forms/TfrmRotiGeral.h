@@ -63,7 +63,6 @@ public:
     // and full height; panMenu from x dataWidth to the right edge, full height; panHelp at its top;
     // panBotoes at its bottom, buttonPanelHeight high.
     void setClientArea(const QSize &client, int dataWidth);
-    QSize clientSize() const { return size(); }
 
     QMdiSubWindow *subWindow() const { return m_subWindow; }
 
