@@ -1,3 +1,4 @@
+#include "BusyProbe.h"
 #include "ReportFixture.h"
 
 #include "release_screen/Cli_cdp31400.h"
@@ -363,14 +364,19 @@ TEST_F(ReleaseFromLog, FailuresStopTheAnimationAndAFailedGroupLookupIsAskedAgain
     service.answer(QStringLiteral("Exec_Liberacao"),
                    RecordingReleaseService::refusal(5, QStringLiteral("Verifique antes.")));
     bool groupsOpenAfterFailure = true;
+    QStringList releaseDialogs;
     openReport(true, reportRows(), [&](TfrmRelCardNLib &report) {
         dialogs().answerOk();
         report.btnLiberar->click();
         groupsOpenAfterFailure = screen.cdsGrupoInformado->Active();
+        BusyProbe probe(dialogs());
         dialogs().answerYes().answerOk();
         report.btnLiberar->click();
+        releaseDialogs = probe.seen;
     });
     EXPECT_FALSE(groupsOpenAfterFailure);
+    // The server's answer is checked before the animation stops: its refusal shows over it.
+    EXPECT_EQ(joined(releaseDialogs), joined({confLib, QStringLiteral("Verifique antes. [busy]")}));
     EXPECT_EQ(joined(service.methods()), "getAutorizacao | getAutorizacao | Exec_Liberacao");
     QStringList texts = dialogs().texts();
     texts.removeAll(QString()); // the log's preview
