@@ -200,30 +200,43 @@ TEST_F(TransportTest, slowAndIdleConnectionsDoNotShutOutOthers)
     trickle.join();
 }
 
+// Progress is counted, not timed: while the first client makes its calls, every other one has
+// its calls answered too, however slow the machine.
 TEST_F(TransportTest, keptAliveClientsAllMakeProgress)
 {
     constexpr int clients = 16;
+    constexpr int callsEach = 40;
     QStringList tokens;
     for (int i = 0; i < clients; ++i)
         tokens << loginAs(QStringLiteral("ADMIN"));
-    std::vector<int> completed(clients, 0);
+    std::vector<std::atomic<int>> completed(clients);
     std::vector<int> failed(clients, 0);
+    std::vector<int> completedWhenFirstFinished(clients, -1);
+    std::atomic<bool> firstFinished = false;
     std::vector<std::thread> threads;
-    const auto until = std::chrono::steady_clock::now() + 10s;
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&, i] {
             ServerClient own(server());
-            while (std::chrono::steady_clock::now() < until) {
+            for (int call = 0; call < callsEach; ++call) {
                 const HttpAnswer answer =
                     own.call(tokens[i], costObject, QStringLiteral("getTiposCusto"), {});
-                ++(answer.status == 200 ? completed : failed)[size_t(i)];
+                if (answer.status == 200)
+                    ++completed[size_t(i)];
+                else
+                    ++failed[size_t(i)];
+            }
+            if (!firstFinished.exchange(true)) {
+                for (int other = 0; other < clients; ++other)
+                    completedWhenFirstFinished[size_t(other)] = completed[size_t(other)];
             }
         });
     }
     for (std::thread &thread : threads)
         thread.join();
     for (int i = 0; i < clients; ++i) {
-        EXPECT_GT(completed[size_t(i)], 0) << "client " << i << " made no call";
+        EXPECT_GT(completedWhenFirstFinished[size_t(i)], 0)
+            << "client " << i << " had no call answered while another made all its calls";
+        EXPECT_EQ(completed[size_t(i)], callsEach) << "client " << i;
         EXPECT_EQ(failed[size_t(i)], 0) << "client " << i;
     }
 }
