@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -96,7 +97,9 @@ TEST_F(BalancerTest, callsGoOnWhileOneInstanceStopsAndStartsAgain)
     ASSERT_TRUE(second.start());
     const int before = second.callsLogged();
     int failed = 0;
-    for (int i = 0; i < 20 && second.callsLogged() == before; ++i) // nginx retries it in 2 s
+    // nginx tries the instance again after its fail_timeout; the deadline is only a backstop.
+    const QDeadlineTimer backstop(60000);
+    while (second.callsLogged() == before && !backstop.hasExpired())
         failed += callMany(10);
     EXPECT_EQ(failed, 0);
     EXPECT_GT(second.callsLogged(), before) << "the restarted instance got no call";
