@@ -1,5 +1,7 @@
 #include "appserver/ServerConfig.h"
 
+#include "appserver/PasswordRules.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QSettings>
@@ -257,9 +259,18 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         config.demoPassword = environment.value(QStringLiteral("APPSERVER_DEMO_PASSWORD"));
         if (config.demoPassword.isEmpty() && ini)
             config.demoPassword = ini->value(QStringLiteral("demo/password")).toString();
-        if (config.demoPassword.size() < 8)
-            return fail(QStringLiteral("--init-demo needs a demo password of at least 8 "
-                                       "characters in APPSERVER_DEMO_PASSWORD or demo/password"));
+        if (config.demoPassword.isEmpty())
+            return fail(QStringLiteral("--init-demo needs a demo password in "
+                                       "APPSERVER_DEMO_PASSWORD or demo/password"));
+        // The demo's three operators share it, so it meets the rules for each.
+        for (const char *code : {"ADMIN", "PLAN", "SUP"}) {
+            const QString problem =
+                PasswordRules::problem(config.demoPassword, QString::fromLatin1(code));
+            if (!problem.isEmpty())
+                return fail(QStringLiteral("The demo password (APPSERVER_DEMO_PASSWORD or "
+                                           "demo/password) is refused: %1")
+                                .arg(problem));
+        }
     }
     return result;
 }
