@@ -116,7 +116,7 @@ TEST_F(AdminCommandTest, theFirstAdministratorIsCreatedWithCommandsAndLogsIn)
     // From standard input too.
     expectDone(run({QStringLiteral("operator"), QStringLiteral("add"), QStringLiteral("PLAN"),
                     QStringLiteral("--password-file"), QStringLiteral("-")},
-                   "planner-Pass-1\n"));
+                   "kitchen-Pass-1\n"));
 
     EXPECT_EQ(database()
                   .rows(QStringLiteral("SELECT CDFILIAL, NMFILIAL, IDFILCENTPME, CDFILCENTPME "
@@ -140,7 +140,7 @@ TEST_F(AdminCommandTest, theFirstAdministratorIsCreatedWithCommandsAndLogsIn)
         client().login(QStringLiteral("chefe"), QStringLiteral("first-admin-Pass"));
     ASSERT_FALSE(token.isEmpty());
     const QString planner =
-        client().login(QStringLiteral("PLAN"), QStringLiteral("planner-Pass-1"));
+        client().login(QStringLiteral("PLAN"), QStringLiteral("kitchen-Pass-1"));
     EXPECT_FALSE(planner.isEmpty());
     const HttpAnswer services =
         client().release(token, QStringLiteral("getPesqServ"), {text("T"), text("0100")});
@@ -312,7 +312,9 @@ TEST_F(AdminCommandTest, thePasswordIsAskedOnTheTerminalWithoutEcho)
             + QString(argument).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
             + QLatin1Char('\'');
     };
-    const auto onTerminal = [&](const QString &code, const QString &first, const QString &second) {
+    // typedAhead: both answers at once, as soon as the first prompt shows, as a paste does.
+    const auto onTerminal = [&](const QString &code, const QString &first, const QString &second,
+                                bool typedAhead = false) {
         QStringList words = {AppServerProcess::serverBinary(), QStringLiteral("operator"),
                              QStringLiteral("add"), code};
         words += databaseArguments();
@@ -339,19 +341,31 @@ TEST_F(AdminCommandTest, thePasswordIsAskedOnTheTerminalWithoutEcho)
             return shown.contains(text);
         };
         EXPECT_TRUE(waitFor("Senha de")) << shown.toStdString();
-        process.write(first.toUtf8() + "\n");
-        EXPECT_TRUE(waitFor("Repita")) << shown.toStdString();
-        process.write(second.toUtf8() + "\n");
+        if (typedAhead) {
+            process.write(first.toUtf8() + "\n" + second.toUtf8() + "\n");
+        } else {
+            process.write(first.toUtf8() + "\n");
+            EXPECT_TRUE(waitFor("Repita")) << shown.toStdString();
+            process.write(second.toUtf8() + "\n");
+        }
         process.waitForFinished(30000);
         shown += process.readAll();
         return QString::fromUtf8(shown);
     };
 
-    const QString typed = QStringLiteral("typed-on-tty-1");
+    const QString typed = QStringLiteral("typed-on-terminal-1");
     const QString shown = onTerminal(QStringLiteral("TTY"), typed, typed);
     EXPECT_TRUE(shown.contains(QStringLiteral("operator TTY added"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(typed)) << "the password was echoed";
     EXPECT_FALSE(client().login(QStringLiteral("TTY"), typed).isEmpty());
+
+    // Typed ahead right after the prompt: neither shown nor thrown away.
+    const QString pasted = QStringLiteral("pasted-on-terminal-2");
+    const QString shownPasted = onTerminal(QStringLiteral("COLADO"), pasted, pasted, true);
+    EXPECT_TRUE(shownPasted.contains(QStringLiteral("operator COLADO added")))
+        << shownPasted.toStdString();
+    EXPECT_FALSE(shownPasted.contains(pasted)) << "the password was echoed";
+    EXPECT_FALSE(client().login(QStringLiteral("COLADO"), pasted).isEmpty());
 
     const QString mismatch =
         onTerminal(QStringLiteral("OUTRO"), typed, QStringLiteral("another-one-2"));
