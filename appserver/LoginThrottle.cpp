@@ -1,6 +1,7 @@
 #include "appserver/LoginThrottle.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,11 @@ LoginThrottle::Admission LoginThrottle::admit(const Attempt &attempt)
 {
     const Clock::time_point now = m_clock();
     std::lock_guard lock(m_mutex);
+    // Refused attempts leave entries behind too.
+    for (Table *table : {&m_pairs, &m_addresses, &m_names}) {
+        if (table->size() > pruneAbove)
+            prune(*table, now);
+    }
     Entry &pair = m_pairs[pairKey(attempt)];
     long long wait = waitMs(pair, m_settings.freeFailuresPerName, now);
     bool busy = !mayCheckBeside(pair, m_settings.freeFailuresPerName);
