@@ -1,6 +1,7 @@
 #include "appserver/Administration.h"
 
 #include "appserver/PasswordHash.h"
+#include "appserver/PasswordRules.h"
 #include "appserver/SqlExecution.h"
 #include "appserver/WriteTransaction.h"
 
@@ -33,11 +34,22 @@ QString checkedName(const QString &text, int size, const QString &what)
     return name;
 }
 
-void checkPassword(const QString &password)
+void checkPassword(const QString &password, const QString &operatorCode)
 {
-    if (password.size() < Administration::minimumPasswordLength)
-        throw Administration::Refusal(QStringLiteral("A senha deve ter pelo menos %1 caracteres.")
-                                          .arg(Administration::minimumPasswordLength));
+    const QString problem = PasswordRules::problem(password, operatorCode);
+    if (!problem.isEmpty())
+        throw Administration::Refusal(problem);
+}
+
+// A new password ends what the old one opened: sessions and the grants on them.
+void endSessions(const QSqlDatabase &database, const QString &operatorCode)
+{
+    runQuery(database,
+             QStringLiteral("DELETE FROM SESSAOAUTORIZ WHERE DSTOKENHASH IN (SELECT "
+                            "DSTOKENHASH FROM SESSAO WHERE CDOPERADOR = ?)"),
+             {operatorCode}, QStringLiteral("remoção das autorizações"));
+    runQuery(database, QStringLiteral("DELETE FROM SESSAO WHERE CDOPERADOR = ?"), {operatorCode},
+             QStringLiteral("remoção das sessões"));
 }
 
 bool exists(const QSqlDatabase &database, const QString &sql, const QVariantList &params)
@@ -68,7 +80,7 @@ void addOperator(const QSqlDatabase &database, const QString &code, const QStrin
     const QString operatorCode = checkedCode(code, 12, QStringLiteral("Código de operador"));
     const QString operatorName =
         checkedName(name.isEmpty() ? operatorCode : name, 50, QStringLiteral("Nome de operador"));
-    checkPassword(password);
+    checkPassword(password, operatorCode);
     WriteTransaction transaction(database, SqlDialect::forDatabase(database));
     if (exists(database, QStringLiteral("SELECT 1 FROM OPERADOR WHERE CDOPERADOR = ?"),
                {operatorCode}))
@@ -87,7 +99,7 @@ void setPassword(const QSqlDatabase &database, const QString &code, const QStrin
                  int iterations)
 {
     const QString operatorCode = checkedCode(code, 12, QStringLiteral("Código de operador"));
-    checkPassword(password);
+    checkPassword(password, operatorCode);
     WriteTransaction transaction(database, SqlDialect::forDatabase(database));
     requireOperator(database, operatorCode);
     const PasswordHash::Stored stored = PasswordHash::create(password, iterations);
@@ -97,6 +109,7 @@ void setPassword(const QSqlDatabase &database, const QString &code, const QStrin
              {QString::fromLatin1(stored.hashHex), QString::fromLatin1(stored.saltHex),
               stored.iterations, operatorCode},
              QStringLiteral("gravação da senha"));
+    endSessions(database, operatorCode);
     transaction.commit();
 }
 
@@ -108,14 +121,8 @@ void setActive(const QSqlDatabase &database, const QString &code, bool active)
     runQuery(database, QStringLiteral("UPDATE OPERADOR SET IDATIVO = ? WHERE CDOPERADOR = ?"),
              {active ? QStringLiteral("S") : QStringLiteral("N"), operatorCode},
              QStringLiteral("gravação do operador"));
-    if (!active) {
-        runQuery(database,
-                 QStringLiteral("DELETE FROM SESSAOAUTORIZ WHERE DSTOKENHASH IN (SELECT "
-                                "DSTOKENHASH FROM SESSAO WHERE CDOPERADOR = ?)"),
-                 {operatorCode}, QStringLiteral("remoção das autorizações"));
-        runQuery(database, QStringLiteral("DELETE FROM SESSAO WHERE CDOPERADOR = ?"),
-                 {operatorCode}, QStringLiteral("remoção das sessões"));
-    }
+    if (!active)
+        endSessions(database, operatorCode);
     transaction.commit();
 }
 

@@ -23,10 +23,10 @@ private:
     QString m_message;
 };
 
-inline constexpr int minimumPasswordLength = 8;
-
+// Passwords follow PasswordRules; a refused one is a Refusal saying why.
 void addOperator(const QSqlDatabase &database, const QString &code, const QString &name,
                  const QString &password, int iterations);
+// Also ends the operator's sessions.
 void setPassword(const QSqlDatabase &database, const QString &code, const QString &password,
                  int iterations);
 // Also ends the operator's sessions.

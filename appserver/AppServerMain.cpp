@@ -6,6 +6,7 @@
 #include "appserver/DemoData.h"
 #include "appserver/HttpServer.h"
 #include "appserver/Log.h"
+#include "appserver/PrivateFiles.h"
 #include "appserver/ReleaseService.h"
 #include "appserver/SchemaMigrations.h"
 #include "appserver/ServerConfig.h"
@@ -45,6 +46,7 @@ int prepareDatabase(const ServerConfig &config, DatabaseConnections &connections
 
 int runAppServer(const QStringList &arguments, const QProcessEnvironment &environment)
 {
+    PrivateFiles::restrictUmask();
     if (AdminCommand::isCommand(arguments))
         return AdminCommand::run(arguments, environment);
     const ConfigParseResult parsed = parseServerConfig(arguments, environment);

@@ -1,6 +1,7 @@
 #include "appserver/DatabaseConnections.h"
 
 #include "appserver/Log.h"
+#include "appserver/PrivateFiles.h"
 #include "appserver/SqlExecution.h"
 
 #include <QSqlError>
@@ -104,6 +105,12 @@ QSqlDatabase DatabaseConnections::open(const QString &name) const
 {
     QSqlDatabase database = QSqlDatabase::addDatabase(m_settings.driver, name);
     if (m_settings.isSqlite()) {
+        QString error;
+        if (!PrivateFiles::createDatabaseFile(m_settings.path, &error)) {
+            database = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DatabaseError(QStringLiteral("criação de %1").arg(m_settings.describe()), error);
+        }
         database.setDatabaseName(m_settings.path);
         database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     } else {

@@ -29,31 +29,52 @@ termios g_saved {};
 // Ctrl-C at the prompt must not leave the terminal without echo.
 void restoreAndDie(int signal)
 {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-QString readHidden(int fd, const QString &prompt)
+// Echo is off from before the first prompt to after the last answer, and what the user typed
+// ahead is kept: nothing typed after a prompt is ever shown or thrown away.
+class HiddenInput
 {
-    std::fputs(prompt.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-    tcgetattr(fd, &g_saved);
-    termios hidden = g_saved;
-    hidden.c_lflag &= tcflag_t(~ECHO);
-    hidden.c_lflag |= ECHONL;
-    const auto oldInt = std::signal(SIGINT, restoreAndDie);
-    const auto oldTerm = std::signal(SIGTERM, restoreAndDie);
-    tcsetattr(fd, TCSAFLUSH, &hidden);
-    std::string line;
-    char c = 0;
-    while (::read(fd, &c, 1) == 1 && c != '\n')
-        line.push_back(c);
-    tcsetattr(fd, TCSAFLUSH, &g_saved);
-    std::signal(SIGINT, oldInt);
-    std::signal(SIGTERM, oldTerm);
-    return firstLine(QByteArray::fromStdString(line));
-}
+public:
+    explicit HiddenInput(int fd)
+        : m_fd(fd)
+    {
+        tcgetattr(fd, &g_saved);
+        termios hidden = g_saved;
+        hidden.c_lflag &= tcflag_t(~ECHO);
+        hidden.c_lflag |= ECHONL;
+        m_oldInt = std::signal(SIGINT, restoreAndDie);
+        m_oldTerm = std::signal(SIGTERM, restoreAndDie);
+        tcsetattr(fd, TCSANOW, &hidden);
+    }
+    ~HiddenInput()
+    {
+        tcsetattr(m_fd, TCSANOW, &g_saved);
+        std::signal(SIGINT, m_oldInt);
+        std::signal(SIGTERM, m_oldTerm);
+    }
+    HiddenInput(const HiddenInput &) = delete;
+    HiddenInput &operator=(const HiddenInput &) = delete;
+
+    QString read(const QString &prompt) const
+    {
+        std::fputs(prompt.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        std::string line;
+        char c = 0;
+        while (::read(m_fd, &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        return firstLine(QByteArray::fromStdString(line));
+    }
+
+private:
+    int m_fd;
+    void (*m_oldInt)(int) = nullptr;
+    void (*m_oldTerm)(int) = nullptr;
+};
 
 } // namespace
 
@@ -84,8 +105,13 @@ QString fromTerminal(const QString &prompt)
     if (!::isatty(STDIN_FILENO))
         throw Administration::Refusal(
             QStringLiteral("Sem terminal para pedir a senha: use --password-file ARQUIVO."));
-    const QString first = readHidden(STDIN_FILENO, prompt);
-    const QString second = readHidden(STDIN_FILENO, QStringLiteral("Repita a senha: "));
+    QString first;
+    QString second;
+    {
+        const HiddenInput input(STDIN_FILENO);
+        first = input.read(prompt);
+        second = input.read(QStringLiteral("Repita a senha: "));
+    }
     if (first != second)
         throw Administration::Refusal(QStringLiteral("As senhas digitadas não conferem."));
     return first;

@@ -51,6 +51,15 @@ QString requireString(const json &body, const char *key)
     return QString::fromStdString(found->get<std::string>());
 }
 
+// Absent or null: empty.
+QString optionalString(const json &body, const char *key)
+{
+    const auto found = body.find(key);
+    if (found == body.end() || found->is_null())
+        return {};
+    return requireString(body, key);
+}
+
 // A missing session is the caller's login problem (401); a session of the wrong kind is a
 // malformed request.
 QString sessionToken(const json &body)
@@ -119,16 +128,21 @@ RequestHandler::RequestHandler(DatabaseConnections &connections, const SessionSt
     , m_sessions(sessions)
     , m_registry(registry)
     , m_throttle(throttle)
+    , m_refusals(throttle.refusalLogSeconds)
 { }
 
-void RequestHandler::checkBackoff(const QString &name, const QString &peer) const
+LoginThrottle::Admission RequestHandler::admit(const LoginThrottle::Attempt &attempt,
+                                               const QString &refused) const
 {
-    const int wait = m_throttle.waitSeconds(name, peer);
+    LoginThrottle::Admission admission = m_throttle.admit(attempt);
+    const int wait = admission.waitSeconds();
     if (wait > 0) {
-        Log::warning(
-            QStringLiteral("%1 from %2 refused: back-off for %3 s more").arg(name, peer).arg(wait));
+        m_refusals.refused(
+            attempt.name + QLatin1Char('\n') + attempt.source,
+            QStringLiteral("%1 refused: back-off for %2 s more").arg(refused).arg(wait));
         throw BackoffRefusal(wait);
     }
+    return admission;
 }
 
 bool RequestHandler::needsDatabase(std::string_view path)
@@ -152,6 +166,7 @@ HandlerAnswer RequestHandler::handle(std::string_view path, std::string_view bod
 
     QElapsedTimer timer;
     timer.start();
+    m_refusals.sweep();
     HandlerAnswer answer;
     try {
         const json request = parseBody(body);
@@ -204,21 +219,35 @@ json RequestHandler::login(const json &body, const QString &peer) const
 {
     const QString operatorCode = requireString(body, "operator");
     const QString password = requireString(body, "password");
-    const QString throttled = QStringLiteral("login of \"%1\"")
-                                  .arg(echoedText(SessionStore::normalizeOperator(operatorCode)));
-    checkBackoff(throttled, peer);
+    const QString device = optionalString(body, "device");
     const QSqlDatabase database = m_connections.forCurrentThread();
+    LoginThrottle::Attempt attempt;
+    attempt.name = QStringLiteral("login of \"%1\"")
+                       .arg(echoedText(SessionStore::normalizeOperator(operatorCode)));
+    attempt.address = peer;
+    attempt.knownDevice = m_sessions.isKnownDevice(database, operatorCode, device);
+    attempt.source = attempt.knownDevice
+        ? QStringLiteral("device %1").arg(SessionStore::hashToken(device))
+        : peer;
+    const QString from =
+        attempt.knownDevice ? QStringLiteral("%1 (a known device)").arg(peer) : peer;
+    LoginThrottle::Admission admission =
+        admit(attempt, QStringLiteral("%1 from %2").arg(attempt.name, from));
     SessionStore::Login login;
     try {
-        login = m_sessions.login(database, operatorCode, password);
+        login = m_sessions.login(database, operatorCode, password,
+                                 attempt.knownDevice ? device : QString());
     } catch (const ApiError &) {
         Log::warning(QStringLiteral("login refused: operator \"%1\" from %2")
-                         .arg(echoedText(operatorCode), peer));
-        m_throttle.recordFailure(throttled, peer);
+                         .arg(echoedText(operatorCode), from));
+        admission.failed();
         throw;
     }
-    m_throttle.recordSuccess(throttled);
-    return {{"ok", true}, {"session", login.token.toStdString()}, {"expiresIn", login.expiresIn}};
+    admission.succeeded();
+    return {{"ok", true},
+            {"session", login.token.toStdString()},
+            {"expiresIn", login.expiresIn},
+            {"device", login.device.toStdString()}};
 }
 
 // Unlike /ping, ready only while the database answers: for load balancers and service managers.
@@ -259,13 +288,19 @@ json RequestHandler::authorize(const json &body, const QString &peer) const
     if (kindValue < INT_MIN || kindValue > INT_MAX)
         throw ApiError(400, QStringLiteral("malformed"),
                        QStringLiteral("Requisição inválida: \"kind\" fora do intervalo."));
-    const QString throttled = QStringLiteral("authorization by \"%1\"")
-                                  .arg(echoedText(SessionStore::normalizeOperator(supervisor)));
-    checkBackoff(throttled, peer);
+    // Keyed on who asks too, so that no operator can hold a supervisor back elsewhere, and
+    // every refusal names that operator.
+    LoginThrottle::Attempt attempt;
+    attempt.name = QStringLiteral("authorization by \"%1\"")
+                       .arg(echoedText(SessionStore::normalizeOperator(supervisor)));
+    attempt.source = QStringLiteral("%1 from %2").arg(session.operatorCode, peer);
+    attempt.address = peer;
+    LoginThrottle::Admission admission =
+        admit(attempt, QStringLiteral("%1 asked by %2").arg(attempt.name, attempt.source));
     try {
         m_sessions.authorize(database, session, int(kindValue), code, supervisor, password);
     } catch (const ApiError &) {
-        m_throttle.recordFailure(throttled, peer);
+        admission.failed();
         Log::warning(
             QStringLiteral("authorization %1 \"%2\" refused: supervisor \"%3\" asked "
                            "by %4 from %5")
@@ -273,6 +308,7 @@ json RequestHandler::authorize(const json &body, const QString &peer) const
                 .arg(echoedText(code), echoedText(supervisor), session.operatorCode, peer));
         throw;
     }
+    admission.succeeded();
     return {{"ok", true}};
 }
 

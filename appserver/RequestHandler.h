@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appserver/LoginThrottle.h"
+#include "appserver/RefusalLog.h"
 
 #include <QString>
 
@@ -46,11 +47,14 @@ private:
     json authorize(const json &body, const QString &peer) const;
     json call(const json &body) const;
     json ready(int &status) const;
-    // Raises the back-off refusal (429) while the name or the address must wait.
-    void checkBackoff(const QString &name, const QString &peer) const;
+    // Raises the back-off refusal (429) while the attempt must wait; what refused is logged as
+    // "refused" says, counted per interval.
+    LoginThrottle::Admission admit(const LoginThrottle::Attempt &attempt,
+                                   const QString &refused) const;
 
     DatabaseConnections &m_connections;
     const SessionStore &m_sessions;
     const ServiceRegistry &m_registry;
     mutable LoginThrottle m_throttle;
+    mutable RefusalLog m_refusals;
 };

@@ -170,10 +170,23 @@ QStringList costCheckIndexes(const SqlDialect &)
     };
 }
 
+// Version 4: the devices an operator logged in from, by the SHA-256 of the token each was given;
+// the back-off spares them. DTCRIACAO: seconds since 1970 of the token's login.
+QStringList knownDevices(const SqlDialect &)
+{
+    return {
+        QStringLiteral("CREATE TABLE DISPOSITIVO ("
+                       " DSTOKENHASH varchar(64) NOT NULL PRIMARY KEY,"
+                       " CDOPERADOR varchar(12) NOT NULL,"
+                       " DTCRIACAO bigint NOT NULL)"),
+        QStringLiteral("CREATE INDEX DISPOSITIVO_CRIACAO ON DISPOSITIVO (DTCRIACAO)"),
+    };
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list = {initialSchema, TextLengthChecks::migration,
-                                                costCheckIndexes};
+                                                costCheckIndexes, knownDevices};
     return list;
 }
 

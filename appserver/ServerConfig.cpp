@@ -1,5 +1,7 @@
 #include "appserver/ServerConfig.h"
 
+#include "appserver/PasswordRules.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QSettings>
@@ -118,8 +120,9 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "server/max_connections, server/max_connections_per_address,\n"
             "server/queue_limit, server/retry_after, security/backoff_free_failures,\n"
             "security/backoff_free_failures_per_address, security/backoff_first_delay,\n"
-            "security/backoff_max_delay, security/backoff_forget, server/tls_certificate,\n"
-            "server/tls_key.\n"
+            "security/backoff_max_delay, security/backoff_forget,\n"
+            "security/backoff_free_failures_per_name, security/backoff_log_interval,\n"
+            "server/tls_certificate, server/tls_key.\n"
             "Command-line options override the file.\n"
             "\nAdministration: appserver operator|group|branch-right|branch ... with the database\n"
             "options (appserver operator --help lists them).\n");
@@ -193,6 +196,9 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         {"security/backoff_first_delay", 1, 3600, &ThrottleSettings::firstDelaySeconds},
         {"security/backoff_max_delay", 1, 3600, &ThrottleSettings::maxDelaySeconds},
         {"security/backoff_forget", 1, 86400, &ThrottleSettings::forgetSeconds},
+        {"security/backoff_free_failures_per_name", 1, 100000,
+         &ThrottleSettings::freeFailuresNameWide},
+        {"security/backoff_log_interval", 1, 86400, &ThrottleSettings::refusalLogSeconds},
     };
     for (const ThrottleOption &option : throttleOptions) {
         if (value(nullptr, QLatin1String(option.key), text)
@@ -257,9 +263,18 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
         config.demoPassword = environment.value(QStringLiteral("APPSERVER_DEMO_PASSWORD"));
         if (config.demoPassword.isEmpty() && ini)
             config.demoPassword = ini->value(QStringLiteral("demo/password")).toString();
-        if (config.demoPassword.size() < 8)
-            return fail(QStringLiteral("--init-demo needs a demo password of at least 8 "
-                                       "characters in APPSERVER_DEMO_PASSWORD or demo/password"));
+        if (config.demoPassword.isEmpty())
+            return fail(QStringLiteral("--init-demo needs a demo password in "
+                                       "APPSERVER_DEMO_PASSWORD or demo/password"));
+        // The demo's three operators share it, so it meets the rules for each.
+        for (const char *code : {"ADMIN", "PLAN", "SUP"}) {
+            const QString problem =
+                PasswordRules::problem(config.demoPassword, QString::fromLatin1(code));
+            if (!problem.isEmpty())
+                return fail(QStringLiteral("The demo password (APPSERVER_DEMO_PASSWORD or "
+                                           "demo/password) is refused: %1")
+                                .arg(problem));
+        }
     }
     return result;
 }

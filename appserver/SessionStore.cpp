@@ -17,6 +17,13 @@ qint64 now()
 
 const QString loginFailed = QStringLiteral("Operador ou senha inválidos.");
 
+// A random 256-bit value, for sessions and devices.
+QString newToken()
+{
+    return QString::fromLatin1(PasswordHash::randomBytes(32).toBase64(
+        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
 } // namespace
 
 SessionStore::SessionStore(int sessionTtlSeconds, int passwordIterations)
@@ -64,14 +71,27 @@ bool SessionStore::checkPassword(const QSqlDatabase &database, const QString &op
     return PasswordHash::verify(password, stored) && active;
 }
 
+bool SessionStore::isKnownDevice(const QSqlDatabase &database, const QString &operatorCode,
+                                 const QString &deviceToken) const
+{
+    const QString code = normalizeOperator(operatorCode);
+    if (deviceToken.isEmpty() || code.isEmpty() || code.size() > 12)
+        return false;
+    QSqlQuery query = runQuery(database,
+                               QStringLiteral("SELECT 1 FROM DISPOSITIVO WHERE DSTOKENHASH = ? AND "
+                                              "CDOPERADOR = ? AND DTCRIACAO > ?"),
+                               {hashToken(deviceToken), code, now() - deviceLifetimeSeconds},
+                               QStringLiteral("leitura do dispositivo"));
+    return query.next();
+}
+
 SessionStore::Login SessionStore::login(const QSqlDatabase &database, const QString &operatorCode,
-                                        const QString &password) const
+                                        const QString &password, const QString &knownDevice) const
 {
     if (!checkPassword(database, operatorCode, password))
         throw ApiError(401, QStringLiteral("login"), loginFailed);
 
-    const QString token = QString::fromLatin1(PasswordHash::randomBytes(32).toBase64(
-        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString token = newToken();
     const qint64 created = now();
     // Expired sessions and their grants go whenever someone logs in.
     runQuery(database,
@@ -85,8 +105,21 @@ SessionStore::Login SessionStore::login(const QSqlDatabase &database, const QStr
                             "VALUES (?, ?, ?, ?)"),
              {hashToken(token), normalizeOperator(operatorCode), created, created + m_sessionTtl},
              QStringLiteral("gravação da sessão"));
+    // Each login gives the device a new token; the one it used ends, and so do those unused for
+    // a device lifetime.
+    runQuery(database, QStringLiteral("DELETE FROM DISPOSITIVO WHERE DTCRIACAO <= ?"),
+             {created - deviceLifetimeSeconds}, QStringLiteral("limpeza de dispositivos"));
+    if (!knownDevice.isEmpty())
+        runQuery(database, QStringLiteral("DELETE FROM DISPOSITIVO WHERE DSTOKENHASH = ?"),
+                 {hashToken(knownDevice)}, QStringLiteral("troca do dispositivo"));
+    const QString device = newToken();
+    runQuery(database,
+             QStringLiteral("INSERT INTO DISPOSITIVO (DSTOKENHASH, CDOPERADOR, DTCRIACAO) VALUES "
+                            "(?, ?, ?)"),
+             {hashToken(device), normalizeOperator(operatorCode), created},
+             QStringLiteral("gravação do dispositivo"));
     Log::info(QStringLiteral("login of %1").arg(normalizeOperator(operatorCode)));
-    return {token, m_sessionTtl};
+    return {token, m_sessionTtl, device};
 }
 
 Session SessionStore::authenticate(const QSqlDatabase &database, const QString &token) const

@@ -19,14 +19,23 @@ public:
 
     int sessionTtlSeconds() const { return m_sessionTtl; }
 
+    static constexpr int deviceLifetimeSeconds = 180 * 24 * 60 * 60;
+
     struct Login
     {
         QString token;
         int expiresIn = 0;
+        QString device; // the device token for the next login of the operator from there
     };
     // Raises ApiError 401 with the same text for an unknown operator and a wrong password.
-    Login login(const QSqlDatabase &database, const QString &operatorCode,
-                const QString &password) const;
+    // knownDevice: the device token the client sent, when isKnownDevice said so; it is replaced
+    // by a new one.
+    Login login(const QSqlDatabase &database, const QString &operatorCode, const QString &password,
+                const QString &knownDevice = QString()) const;
+    // True when the token was given at a login of the operator (stored as its SHA-256 only) and
+    // has not expired.
+    bool isKnownDevice(const QSqlDatabase &database, const QString &operatorCode,
+                       const QString &deviceToken) const;
     // Raises ApiError 401 for a missing, unknown or expired session.
     Session authenticate(const QSqlDatabase &database, const QString &token) const;
     void logout(const QSqlDatabase &database, const QString &token) const;

@@ -2,6 +2,7 @@
 
 #include "context/HostSettings.h"
 #include "context/LoginContext.h"
+#include "context/LoginDevices.h"
 #include "dialogs/DialogLayer.h"
 #include "dialogs/ModalResult.h"
 #include "errors/HostError.h"
@@ -45,8 +46,14 @@ bool tryLogin(const HostSettings &settings, const QString &operatorCode, const Q
               QString *error)
 {
     try {
+        const QString devices = settings.loginDevicesFile();
+        QString nextDevice;
         const QString token =
-            serverLogin(settings.serverHost(), settings.serverPort(), operatorCode, password);
+            serverLogin(settings.serverHost(), settings.serverPort(), operatorCode, password, 60000,
+                        LoginDevices::token(devices, operatorCode), &nextDevice);
+        // Without it the next login is merely treated like one from a new workstation.
+        if (!nextDevice.isEmpty())
+            LoginDevices::store(devices, operatorCode, nextDevice);
         setContext(settings, operatorCode, token);
         return true;
     } catch (const EHostError &refusal) {

@@ -42,7 +42,9 @@ chmod 700 "$out"
 # The password lives as long as the database: both are made together, or both again.
 if [ ! -s "$db" ] || [ ! -s "$password_file" ]; then
     rm -f "$db" "$db-wal" "$db-shm"
-    (umask 077 && head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$password_file")
+    # Never one that holds a demo operator's code: the server refuses those.
+    (umask 077 && until head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$password_file" \
+        && ! grep -qiE 'admin|plan|sup' "$password_file"; do :; done)
     if ! APPSERVER_DEMO_PASSWORD="$(cat "$password_file")" \
         "$appserver" --init-demo --db "$db" >"$out/appserver-init.log" 2>&1; then
         rm -f "$db" "$db-wal" "$db-shm" "$password_file"

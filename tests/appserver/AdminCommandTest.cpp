@@ -116,7 +116,7 @@ TEST_F(AdminCommandTest, theFirstAdministratorIsCreatedWithCommandsAndLogsIn)
     // From standard input too.
     expectDone(run({QStringLiteral("operator"), QStringLiteral("add"), QStringLiteral("PLAN"),
                     QStringLiteral("--password-file"), QStringLiteral("-")},
-                   "planner-Pass-1\n"));
+                   "kitchen-Pass-1\n"));
 
     EXPECT_EQ(database()
                   .rows(QStringLiteral("SELECT CDFILIAL, NMFILIAL, IDFILCENTPME, CDFILCENTPME "
@@ -139,8 +139,9 @@ TEST_F(AdminCommandTest, theFirstAdministratorIsCreatedWithCommandsAndLogsIn)
     const QString token =
         client().login(QStringLiteral("chefe"), QStringLiteral("first-admin-Pass"));
     ASSERT_FALSE(token.isEmpty());
-    EXPECT_FALSE(
-        client().login(QStringLiteral("PLAN"), QStringLiteral("planner-Pass-1")).isEmpty());
+    const QString planner =
+        client().login(QStringLiteral("PLAN"), QStringLiteral("kitchen-Pass-1"));
+    EXPECT_FALSE(planner.isEmpty());
     const HttpAnswer services =
         client().release(token, QStringLiteral("getPesqServ"), {text("T"), text("0100")});
     EXPECT_EQ(resultCode(services), 0) << describe(services).toStdString();
@@ -179,8 +180,16 @@ TEST_F(AdminCommandTest, theFirstAdministratorIsCreatedWithCommandsAndLogsIn)
                   .postJson("/login", {{"operator", "CHEFE"}, {"password", "first-admin-Pass"}})
                   .status,
               401);
-    EXPECT_FALSE(
-        client().login(QStringLiteral("CHEFE"), QStringLiteral("second-admin-Pass")).isEmpty());
+    // The sessions the old password opened end with it; other operators' sessions go on.
+    EXPECT_EQ(client().release(token, QStringLiteral("getAutorizacao"), {text("LRCD")}).status,
+              401);
+    EXPECT_EQ(client().release(planner, QStringLiteral("getAutorizacao"), {text("LRCD")}).status,
+              200);
+    const QString renewed =
+        client().login(QStringLiteral("CHEFE"), QStringLiteral("second-admin-Pass"));
+    ASSERT_FALSE(renewed.isEmpty());
+    EXPECT_EQ(client().release(renewed, QStringLiteral("getAutorizacao"), {text("LRCD")}).status,
+              200);
 
     // Disabled: no login, and the open sessions end.
     expectDone(
@@ -189,7 +198,7 @@ TEST_F(AdminCommandTest, theFirstAdministratorIsCreatedWithCommandsAndLogsIn)
                   .postJson("/login", {{"operator", "CHEFE"}, {"password", "second-admin-Pass"}})
                   .status,
               401);
-    EXPECT_EQ(client().release(token, QStringLiteral("getAutorizacao"), {text("LRCD")}).status,
+    EXPECT_EQ(client().release(renewed, QStringLiteral("getAutorizacao"), {text("LRCD")}).status,
               401);
     expectDone(
         run({QStringLiteral("operator"), QStringLiteral("enable"), QStringLiteral("CHEFE")}));
@@ -218,12 +227,35 @@ TEST_F(AdminCommandTest, badInputIsRefusedClearlyAndWritesNothing)
     };
     const QString shortPassword = file(QStringLiteral("short"), "short\n");
     const QString emptyPassword = file(QStringLiteral("empty"), "\n");
+    const QString common = file(QStringLiteral("common"), "12345678\n");
+    const QString english = file(QStringLiteral("english"), "password\n");
+    const QString repeated = file(QStringLiteral("repeated"), "aaaaaaaa\n");
+    const QString spaces = file(QStringLiteral("spaces"), "        \n");
+    const QString newCodeTwice = file(QStringLiteral("new-code-twice"), "novonovo\n");
+    const QString codeTwice = file(QStringLiteral("code-twice"), "chefechefe\n");
+    const QString fourEmoji =
+        file(QStringLiteral("emoji"), QByteArray("\xF0\x9F\x8D\x95").repeated(4) + "\n");
     const Case cases[] = {
         {{"operator", "add", "CHEFE", "--password-file", password}, {}, 1, "já cadastrado"},
         {{"operator", "add", "MUITO-LONGO", "--password-file", password}, {}, 1, "inválido"},
         {{"operator", "add", "ABCDEFGHIJKLM", "--password-file", password}, {}, 1, "1 a 12"},
         {{"operator", "add", "NOVO", "--password-file", shortPassword}, {}, 1, "pelo menos 8"},
         {{"operator", "add", "NOVO", "--password-file", emptyPassword}, {}, 1, "não tem senha"},
+        {{"operator", "add", "NOVO", "--password-file", common}, {}, 1, "comum"},
+        {{"operator", "add", "NOVO", "--password-file", english}, {}, 1, "comum"},
+        {{"operator", "add", "NOVO", "--password-file", repeated}, {}, 1, "repetido"},
+        {{"operator", "add", "NOVO", "--password-file", spaces}, {}, 1, "repetido"},
+        {{"operator", "add", "NOVO", "--password-file", newCodeTwice}, {}, 1, "código do operador"},
+        {{"operator", "add", "NOVO", "--password-file", fourEmoji}, {}, 1, "pelo menos 8"},
+        {{"operator", "passwd", "CHEFE", "--password-file", shortPassword}, {}, 1, "pelo menos 8"},
+        {{"operator", "passwd", "CHEFE", "--password-file", common}, {}, 1, "comum"},
+        {{"operator", "passwd", "CHEFE", "--password-file", repeated}, {}, 1, "repetido"},
+        {{"operator", "passwd", "CHEFE", "--password-file", spaces}, {}, 1, "repetido"},
+        {{"operator", "passwd", "CHEFE", "--password-file", codeTwice},
+         {},
+         1,
+         "código do operador"},
+        {{"operator", "passwd", "CHEFE", "--password-file", fourEmoji}, {}, 1, "pelo menos 8"},
         {{"operator", "add", "NOVO", "--password-file", "/nonexistent/file"}, {}, 1, "ilegível"},
         {{"operator", "add", "NOVO"}, "typed-Pass-123\n", 1, "Sem terminal"},
         {{"operator", "add", "NOVO", "--password", "typed-Pass-123"}, {}, 2, "never taken"},
@@ -280,7 +312,9 @@ TEST_F(AdminCommandTest, thePasswordIsAskedOnTheTerminalWithoutEcho)
             + QString(argument).replace(QLatin1Char('\''), QStringLiteral("'\\''"))
             + QLatin1Char('\'');
     };
-    const auto onTerminal = [&](const QString &code, const QString &first, const QString &second) {
+    // typedAhead: both answers at once, as soon as the first prompt shows, as a paste does.
+    const auto onTerminal = [&](const QString &code, const QString &first, const QString &second,
+                                bool typedAhead = false) {
         QStringList words = {AppServerProcess::serverBinary(), QStringLiteral("operator"),
                              QStringLiteral("add"), code};
         words += databaseArguments();
@@ -307,19 +341,31 @@ TEST_F(AdminCommandTest, thePasswordIsAskedOnTheTerminalWithoutEcho)
             return shown.contains(text);
         };
         EXPECT_TRUE(waitFor("Senha de")) << shown.toStdString();
-        process.write(first.toUtf8() + "\n");
-        EXPECT_TRUE(waitFor("Repita")) << shown.toStdString();
-        process.write(second.toUtf8() + "\n");
+        if (typedAhead) {
+            process.write(first.toUtf8() + "\n" + second.toUtf8() + "\n");
+        } else {
+            process.write(first.toUtf8() + "\n");
+            EXPECT_TRUE(waitFor("Repita")) << shown.toStdString();
+            process.write(second.toUtf8() + "\n");
+        }
         process.waitForFinished(30000);
         shown += process.readAll();
         return QString::fromUtf8(shown);
     };
 
-    const QString typed = QStringLiteral("typed-on-tty-1");
+    const QString typed = QStringLiteral("typed-on-terminal-1");
     const QString shown = onTerminal(QStringLiteral("TTY"), typed, typed);
     EXPECT_TRUE(shown.contains(QStringLiteral("operator TTY added"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(typed)) << "the password was echoed";
     EXPECT_FALSE(client().login(QStringLiteral("TTY"), typed).isEmpty());
+
+    // Typed ahead right after the prompt: neither shown nor thrown away.
+    const QString pasted = QStringLiteral("pasted-on-terminal-2");
+    const QString shownPasted = onTerminal(QStringLiteral("COLADO"), pasted, pasted, true);
+    EXPECT_TRUE(shownPasted.contains(QStringLiteral("operator COLADO added")))
+        << shownPasted.toStdString();
+    EXPECT_FALSE(shownPasted.contains(pasted)) << "the password was echoed";
+    EXPECT_FALSE(client().login(QStringLiteral("COLADO"), pasted).isEmpty());
 
     const QString mismatch =
         onTerminal(QStringLiteral("OUTRO"), typed, QStringLiteral("another-one-2"));

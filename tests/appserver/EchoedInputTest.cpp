@@ -17,12 +17,16 @@ TEST_F(EchoedInputTest, quotedSelectionsCannotForgeLinesOrSwellMessages)
 {
     const QString token = loginAs(QStringLiteral("ADMIN"));
     const QString forged = QStringLiteral("'0001'\n2026-01-01 00:00:00.000 info: login of FORGED");
+    // A lone carriage return sends a terminal back to the start of the line it rewrites.
+    const QString overwritten =
+        QStringLiteral("'0001'\r2026-01-01 00:00:00.000 info: login of FORGED");
     const QString huge = QStringLiteral("'0001',") + QString(7 * 1024 * 1024, QLatin1Char('x'));
     const struct
     {
         const char *name;
         QString branches;
-    } cases[] = {{"forged newline", forged}, {"7 MiB", huge}};
+    } cases[] = {
+        {"forged newline", forged}, {"lone carriage return", overwritten}, {"7 MiB", huge}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const HttpAnswer answer = client().release(token, QStringLiteral("getMesCard"),
@@ -31,6 +35,7 @@ TEST_F(EchoedInputTest, quotedSelectionsCannotForgeLinesOrSwellMessages)
         EXPECT_EQ(resultCode(answer), 1);
         const QString message = resultMessage(answer);
         EXPECT_FALSE(message.contains(QLatin1Char('\n'))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1Char('\r'))) << message.toStdString();
         EXPECT_LT(message.size(), 600);
     }
     EXPECT_TRUE(resultMessage(client().release(token, QStringLiteral("getMesCard"),
@@ -39,6 +44,7 @@ TEST_F(EchoedInputTest, quotedSelectionsCannotForgeLinesOrSwellMessages)
     for (const QString &line : logLines()) {
         EXPECT_FALSE(line.startsWith(QStringLiteral("2026-01-01 00:00:00.000")))
             << "forged line: " << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1Char('\r'))) << "rewritten line: " << line.toStdString();
         EXPECT_LT(line.size(), 4096) << line.left(200).toStdString();
     }
 }

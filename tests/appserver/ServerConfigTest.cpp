@@ -13,9 +13,10 @@ ConfigParseResult parse(QStringList arguments, const QProcessEnvironment &enviro
     return parseServerConfig(arguments, environment);
 }
 
-QString writeIni(const QTemporaryDir &dir, const QByteArray &content)
+QString writeIni(const QTemporaryDir &dir, const QByteArray &content,
+                 const char *name = "server.ini")
 {
-    const QString path = dir.filePath(QStringLiteral("server.ini"));
+    const QString path = dir.filePath(QLatin1String(name));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(content);
@@ -52,6 +53,8 @@ TEST(ServerConfigTest, refusesBadSettings)
 {
     QTemporaryDir dir;
     const QString withPassword = writeIni(dir, "[database]\ndriver=QPSQL\nname=cdp\npassword=x\n");
+    const QString commonDemo = writeIni(dir, "[demo]\npassword=12345678\n", "common.ini");
+    const QString codeDemo = writeIni(dir, "[demo]\npassword=the-sup-of-it\n", "code.ini");
     struct Case
     {
         const char *name;
@@ -82,6 +85,12 @@ TEST(ServerConfigTest, refusesBadSettings)
           QStringLiteral("5")}},
         {"demo without a password",
          {QStringLiteral("--db"), QStringLiteral("a.db"), QStringLiteral("--init-demo")}},
+        {"a common demo password",
+         {QStringLiteral("--db"), QStringLiteral("a.db"), QStringLiteral("--init-demo"),
+          QStringLiteral("--config"), commonDemo}},
+        {"a demo password holding a demo operator's code",
+         {QStringLiteral("--db"), QStringLiteral("a.db"), QStringLiteral("--init-demo"),
+          QStringLiteral("--config"), codeDemo}},
     };
     for (const Case &c : cases) {
         const ConfigParseResult result = parse(c.arguments);

@@ -51,7 +51,9 @@ protected:
         QTextStream(&ini) << "[server]\nhost=127.0.0.1\nport=" << m_server->port()
                           << "\n\n[database]\ndriver=QSQLITE\npath=" << m_server->databasePath()
                           << "\n\n[branch]\ncode=0001\nname=FILIAL CENTRO\nmode=central\n\n"
-                          << "[login]\noperator=PLAN\n\n[ui]\nlocale=pt_BR\n\n[modules]\ndir="
+                          << "[login]\noperator=PLAN\ndevices_file="
+                          << dir.filePath(QStringLiteral("login-devices.ini"))
+                          << "\n\n[ui]\nlocale=pt_BR\n\n[modules]\ndir="
                           << TestLocations::modulesDir()
                           << "\n\n[reports]\ndir=" << TestLocations::reportsDir() << "\n";
     }

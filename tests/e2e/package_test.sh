@@ -60,7 +60,11 @@ run() {
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 cd "$work"
+# Never one that holds an operator's code (ADMIN, PLAN, SUP, MARIA): the server refuses those.
 password="pkg-$(head -c 12 /dev/urandom | base64 | tr -d '/+=')"
+while printf '%s' "$password" | grep -qiE 'admin|plan|sup|maria'; do
+    password="pkg-$(head -c 12 /dev/urandom | base64 | tr -d '/+=')"
+done
 run APPSERVER_DEMO_PASSWORD="$password" "$root/usr/bin/appserver" --init-demo --db "$work/demo.db" \
     >"$work/init.log" 2>&1 || fail "the extracted server could not fill the demo database"
 run "$root/usr/bin/appserver" --serve --listen 127.0.0.1 --port 0 --db "$work/demo.db" \

@@ -3,10 +3,15 @@
 
 #include "context/HostSettings.h"
 #include "context/LoginContext.h"
+#include "context/LoginDevices.h"
 #include "dialogs/ModalResult.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +29,30 @@ protected:
         settings.setServerPort(server().port());
         settings.setOperatorCode(QStringLiteral("ADMIN"));
         settings.setBranchCode(QStringLiteral("0001"));
+        settings.setLoginDevicesFile(m_work.filePath(QStringLiteral("devices/login-devices.ini")));
+    }
+
+    QString storedDevice(const char *operatorCode)
+    {
+        return LoginDevices::token(HostSettings::instance().loginDevicesFile(),
+                                   QLatin1String(operatorCode));
+    }
+    int serverDevices(const char *operatorCode)
+    {
+        QSqlDatabase database =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("devices"));
+        database.setDatabaseName(server().databasePath());
+        int count = -1;
+        if (database.open()) {
+            QSqlQuery query(database);
+            query.prepare(QStringLiteral("SELECT COUNT(*) FROM DISPOSITIVO WHERE CDOPERADOR = ?"));
+            query.addBindValue(QLatin1String(operatorCode));
+            if (query.exec() && query.next())
+                count = query.value(0).toInt();
+        }
+        database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("devices"));
+        return count;
     }
 
     QString passwordFile(const QString &password)
@@ -107,6 +136,36 @@ TEST_F(LoginStepTest, APasswordFileLogsInWithoutAskingAndIsCheckedLikeTheDialog)
                            LoginCredentials {passwordFile(QStringLiteral("errada"))}, &error));
     EXPECT_TRUE(Operador().isEmpty());
     EXPECT_TRUE(dialogs().shown().isEmpty());
+}
+
+TEST_F(LoginStepTest, TheDeviceTokenOfALoginIsKeptPrivatelyAndSentWithTheNextOne)
+{
+    const int before = serverDevices("PLAN");
+    ASSERT_GE(before, 0);
+    QString error;
+    dialogs().answerText(QStringLiteral("plan"), server().demoPassword());
+    ASSERT_TRUE(LoginStep(HostSettings::instance(), LoginCredentials(), &error))
+        << error.toStdString();
+    const QString first = storedDevice("PLAN");
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, loginContext().sessionToken);
+    struct stat status
+    {
+    };
+    ASSERT_EQ(
+        ::stat(QFile::encodeName(HostSettings::instance().loginDevicesFile()).constData(), &status),
+        0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(serverDevices("PLAN"), before + 1);
+
+    // The next login sends it: the server replaces that device's token instead of adding one.
+    dialogs().answerText(QStringLiteral("PLAN"), server().demoPassword());
+    ASSERT_TRUE(LoginStep(HostSettings::instance(), LoginCredentials(), &error))
+        << error.toStdString();
+    const QString second = storedDevice("PLAN");
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(serverDevices("PLAN"), before + 1);
 }
 
 } // namespace

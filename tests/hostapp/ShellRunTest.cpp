@@ -22,12 +22,14 @@ protected:
         m_ini = m_work.filePath(QStringLiteral("hostapp.ini"));
         QFile file(m_ini);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[server]\nhost=%1\nport=%2\n[database]\npath=%3\n"
-                                  "[login]\noperator=ADMIN\n[branch]\ncode=0001\nmode=central\n")
-                       .arg(server().host())
-                       .arg(server().port())
-                       .arg(server().databasePath())
-                       .toUtf8());
+        file.write(
+            QStringLiteral("[server]\nhost=%1\nport=%2\n[database]\npath=%3\n"
+                           "[login]\noperator=ADMIN\ndevices_file=%4\n[branch]\ncode=0001\n"
+                           "mode=central\n")
+                .arg(server().host())
+                .arg(server().port())
+                .arg(server().databasePath(), m_work.filePath(QStringLiteral("login-devices.ini")))
+                .toUtf8());
         m_passwordFile = writePassword(QStringLiteral("password"), server().demoPassword());
     }
     QString writePassword(const QString &name, const QString &password) const

@@ -17,13 +17,24 @@
 
 namespace {
 
+// Never one that holds a demo operator's code, which the server refuses as a password.
 QString randomPassword()
 {
     static const char alphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    const auto holdsACode = [](const QString &password) {
+        for (const char *code : {"ADMIN", "PLAN", "SUP"}) {
+            if (password.contains(QLatin1String(code), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
     QString password;
-    for (int i = 0; i < 20; ++i)
-        password +=
-            QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
+    do {
+        password.clear();
+        for (int i = 0; i < 20; ++i)
+            password += QLatin1Char(
+                alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
+    } while (holdsACode(password));
     return password;
 }
 

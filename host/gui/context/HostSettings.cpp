@@ -82,6 +82,8 @@ void HostSettings::reset()
     m_branchName.clear();
     m_branchMode = BranchMode::Central;
     m_operatorCode.clear();
+    m_loginDevicesFile = QDir(dataDir.isEmpty() ? QDir::currentPath() : dataDir)
+                             .filePath(QStringLiteral("login-devices.ini"));
     m_uiLocale = QStringLiteral("pt_BR");
     m_modulesDir = defaultFromEnv("MODULES_DIR", applicationDir() + QStringLiteral("/modules"));
     m_reportsDir = defaultFromEnv("REPORTS_DIR", applicationDir() + QStringLiteral("/reports"));
@@ -134,6 +136,7 @@ bool HostSettings::load(const QString &path, QString *error)
         }
     }
     readText(ini, QStringLiteral("login/operator"), &next.m_operatorCode);
+    readText(ini, QStringLiteral("login/devices_file"), &next.m_loginDevicesFile);
     readText(ini, QStringLiteral("ui/locale"), &next.m_uiLocale);
     readText(ini, QStringLiteral("modules/dir"), &next.m_modulesDir);
     readText(ini, QStringLiteral("reports/dir"), &next.m_reportsDir);
@@ -163,6 +166,7 @@ bool HostSettings::save(QString *error) const
     ini.setValue(QStringLiteral("branch/name"), m_branchName);
     ini.setValue(QStringLiteral("branch/mode"), branchModeName(m_branchMode));
     ini.setValue(QStringLiteral("login/operator"), m_operatorCode);
+    ini.setValue(QStringLiteral("login/devices_file"), m_loginDevicesFile);
     ini.setValue(QStringLiteral("ui/locale"), m_uiLocale);
     ini.setValue(QStringLiteral("modules/dir"), m_modulesDir);
     ini.setValue(QStringLiteral("reports/dir"), m_reportsDir);

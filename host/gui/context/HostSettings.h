@@ -39,6 +39,8 @@ public:
     BranchMode branchMode() const { return m_branchMode; }
     bool isBranchMode() const { return m_branchMode == BranchMode::Branch; }
     QString operatorCode() const { return m_operatorCode; }
+    // Where the device tokens of this user's logins are kept (LoginDevices).
+    QString loginDevicesFile() const { return m_loginDevicesFile; }
     QString uiLocale() const { return m_uiLocale; }
     QString modulesDir() const { return m_modulesDir; }
     QString reportsDir() const { return m_reportsDir; }
@@ -56,6 +58,7 @@ public:
     void setBranchName(const QString &name) { m_branchName = name; }
     void setBranchMode(BranchMode mode) { m_branchMode = mode; }
     void setOperatorCode(const QString &code) { m_operatorCode = code; }
+    void setLoginDevicesFile(const QString &path) { m_loginDevicesFile = path; }
     void setUiLocale(const QString &locale) { m_uiLocale = locale; }
     void setModulesDir(const QString &dir) { m_modulesDir = dir; }
     void setReportsDir(const QString &dir) { m_reportsDir = dir; }
@@ -80,6 +83,7 @@ private:
     QString m_branchName;
     BranchMode m_branchMode = BranchMode::Central;
     QString m_operatorCode;
+    QString m_loginDevicesFile;
     QString m_uiLocale;
     QString m_modulesDir;
     QString m_reportsDir;

@@ -26,7 +26,8 @@ QString endpointOf(const QString &host, int port)
 } // namespace
 
 QString serverLogin(const QString &host, int port, const QString &operatorCode,
-                    const QString &password, int timeoutMs)
+                    const QString &password, int timeoutMs, const QString &deviceToken,
+                    QString *nextDeviceToken)
 {
     checkAddress(host, port);
     if (operatorCode.trimmed().isEmpty())
@@ -35,6 +36,8 @@ QString serverLogin(const QString &host, int port, const QString &operatorCode,
     nlohmann::json request;
     request["operator"] = operatorCode.toStdString();
     request["password"] = password.toStdString();
+    if (!deviceToken.isEmpty())
+        request["device"] = deviceToken.toStdString();
 
     const WireContext context {endpointOf(host, port), QStringLiteral("login"), timeoutMs};
     HttpChannel channel(host, port);
@@ -43,6 +46,11 @@ QString serverLogin(const QString &host, int port, const QString &operatorCode,
     const auto session = answer.find("session");
     if (session == answer.end() || !session->is_string() || session->empty())
         invalidAnswer(context, QStringLiteral("falta o token da sessão"));
+    const auto device = answer.find("device");
+    if (nextDeviceToken)
+        *nextDeviceToken = device != answer.end() && device->is_string()
+            ? QString::fromStdString(device->get<std::string>())
+            : QString();
     return QString::fromStdString(session->get<std::string>());
 }
 
