@@ -1,3 +1,4 @@
+#include "BusyProbe.h"
 #include "OpenReportProbe.h"
 #include "RecordingReleaseService.h"
 #include "ReleaseScreenFixture.h"
@@ -23,30 +24,6 @@
 #include <functional>
 
 namespace {
-
-// Forwards to the scripted driver and notes, for each dialog, its text and whether the busy
-// animation ran while it was shown.
-class BusyProbe : public DialogDriver
-{
-public:
-    explicit BusyProbe(DialogDriver &inner)
-        : m_inner(inner)
-        , m_installation(this)
-    { }
-    DialogAnswer ask(const DialogRequest &request) override
-    {
-        const QString what =
-            request.kind == DialogKind::Preview ? QStringLiteral("preview") : request.text;
-        seen << QStringLiteral("%1%2").arg(
-            what, busyIndicatorActive() ? QStringLiteral(" [busy]") : QString());
-        return m_inner.ask(request);
-    }
-    QStringList seen;
-
-private:
-    DialogDriver &m_inner;
-    ScopedDialogDriver m_installation;
-};
 
 const QString monthText = QStringLiteral("05/2024");
 const QDate firstDay(2024, 5, 1);
