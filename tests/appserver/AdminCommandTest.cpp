@@ -5,6 +5,7 @@
 #include "ServerTestFixture.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -42,12 +43,18 @@ protected:
 
     CommandResult run(const QStringList &arguments, const QByteArray &input = QByteArray())
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (server().postgres())
             environment.insert(QStringLiteral("PGPASSWORD"), server().postgres()->password());
+        return runAs(arguments + databaseArguments(), environment, input);
+    }
+
+    CommandResult runAs(const QStringList &arguments, const QProcessEnvironment &environment,
+                        const QByteArray &input = QByteArray())
+    {
+        QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(AppServerProcess::serverBinary(), arguments + databaseArguments());
+        process.start(AppServerProcess::serverBinary(), arguments);
         process.write(input);
         process.closeWriteChannel();
         CommandResult result;
@@ -220,6 +227,18 @@ TEST_F(AdminCommandTest, badInputIsRefusedClearlyAndWritesNothing)
     const QString emptyPassword = file(QStringLiteral("empty"), "\n");
     const Case cases[] = {
         {{"operator", "add", "CHEFE", "--password-file", password}, {}, 1, "já cadastrado"},
+        // Refused before a password is asked: none is given and there is no terminal.
+        {{"operator", "add", "chefe"}, {}, 1, "já cadastrado"},
+        {{"operator", "list", "CHEFE"}, {}, 2, "takes 0 operand"},
+        {{"group", "member", "remove", "01", "CHEFE"}, {}, 1, "não pertence ao grupo 01"},
+        {{"group", "member", "remove", "01", "NINGUEM"}, {}, 1, "Operador não cadastrado"},
+        {{"group", "member", "remove", "09", "CHEFE"}, {}, 1, "Grupo não cadastrado"},
+        {{"group", "member", "remove", "01"}, {}, 2, "takes 2 operand"},
+        {{"branch-right", "remove", "CHEFE", "0001"}, {}, 1, "não tem a filial 0001"},
+        {{"branch-right", "remove", "NINGUEM", "0001"}, {}, 1, "Operador não cadastrado"},
+        {{"branch-right", "list", "NINGUEM"}, {}, 1, "Operador não cadastrado"},
+        {{"branch-right", "list", "CHEFE", "0001"}, {}, 2, "takes 0 or 1 operand"},
+        {{"branch", "import", "-"}, "0002;NOVA;N;0001\n", 1, "não é uma central"},
         {{"operator", "add", "MUITO-LONGO", "--password-file", password}, {}, 1, "inválido"},
         {{"operator", "add", "ABCDEFGHIJKLM", "--password-file", password}, {}, 1, "1 a 12"},
         {{"operator", "add", "NOVO", "--password-file", shortPassword}, {}, 1, "pelo menos 8"},
@@ -270,6 +289,143 @@ TEST_F(AdminCommandTest, badInputIsRefusedClearlyAndWritesNothing)
         EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
         EXPECT_EQ(administrationState(), before);
     }
+}
+
+TEST_F(AdminCommandTest, listsShowWhatIsStoredAndRemovalsRevokeIt)
+{
+    // The branches from standard input, as a pipe from another system would give them.
+    expectDone(run({QStringLiteral("branch"), QStringLiteral("import"), QStringLiteral("-")},
+                   "0100;CENTRAL NORTE;S;\n0001;FILIAL CENTRO;N;0100\n0002;FILIAL SUL;N;0100\n"));
+    const QString password = file(QStringLiteral("password"), "good-Pass-123\n");
+    for (const char *code : {"SUP", "ADMIN", "PLAN"})
+        expectDone(run({QStringLiteral("operator"), QStringLiteral("add"), QLatin1String(code),
+                        QStringLiteral("--password-file"), password}));
+    expectDone(
+        run({QStringLiteral("operator"), QStringLiteral("disable"), QStringLiteral("PLAN")}));
+    for (const QStringList &command : QList<QStringList> {
+             {"group", "add", "03", "--name", "SUPERVISÃO"},
+             {"group", "add", "01", "--name", "ADMINISTRAÇÃO"},
+             {"group", "member", "01", "ADMIN"},
+             {"group", "member", "03", "ADMIN"},
+             {"group", "member", "03", "SUP"},
+             {"group", "guard", "LRCD", "01"},
+             {"group", "guard", "LCMR", "01"},
+             {"group", "guard", "LCMR", "03"},
+             {"group", "authorize", "03"},
+             {"branch-right", "add", "ADMIN", "0100"},
+             {"branch-right", "add", "PLAN", "0001"},
+             {"branch-right", "add", "PLAN", "0002"},
+         })
+        expectDone(run(command));
+
+    const auto output = [&](const QStringList &command) {
+        const CommandResult result = run(command);
+        EXPECT_EQ(result.exitCode, 0)
+            << command.join(QLatin1Char(' ')).toStdString() << ": " << result.err.toStdString();
+        return result.out;
+    };
+    EXPECT_EQ(output({QStringLiteral("operator"), QStringLiteral("list")}),
+              QStringLiteral("CDOPERADOR\tNMOPERADOR\tIDATIVO\tGRUPOS\n"
+                             "ADMIN\tADMIN\tS\t01,03\n"
+                             "PLAN\tPLAN\tN\t\n"
+                             "SUP\tSUP\tS\t03\n"));
+    EXPECT_EQ(output({QStringLiteral("group"), QStringLiteral("list")}),
+              QStringLiteral("CDGRUPOPER\tNMGRUPOPER\tMEMBROS\tGUARDA\tAUTORIZA\n"
+                             "01\tADMINISTRAÇÃO\tADMIN\tLCMR 1,LRCD 1\tN\n"
+                             "03\tSUPERVISÃO\tADMIN,SUP\tLCMR 2\tS\n"));
+    EXPECT_EQ(output({QStringLiteral("branch-right"), QStringLiteral("list")}),
+              QStringLiteral("CDOPERADOR\tCDFILIAL\tNMFILIAL\tIDFILCENTPME\n"
+                             "ADMIN\t0100\tCENTRAL NORTE\tS\n"
+                             "PLAN\t0001\tFILIAL CENTRO\tN\n"
+                             "PLAN\t0002\tFILIAL SUL\tN\n"));
+    EXPECT_EQ(
+        output({QStringLiteral("branch-right"), QStringLiteral("list"), QStringLiteral("plan")}),
+        QStringLiteral("CDOPERADOR\tCDFILIAL\tNMFILIAL\tIDFILCENTPME\n"
+                       "PLAN\t0001\tFILIAL CENTRO\tN\n"
+                       "PLAN\t0002\tFILIAL SUL\tN\n"));
+
+    // Revoked: the rows are gone, and the rest stays.
+    expectDone(run({QStringLiteral("group"), QStringLiteral("member"), QStringLiteral("remove"),
+                    QStringLiteral("03"), QStringLiteral("admin")}));
+    expectDone(run({QStringLiteral("branch-right"), QStringLiteral("remove"),
+                    QStringLiteral("PLAN"), QStringLiteral("0001")}));
+    EXPECT_EQ(database().rows(QStringLiteral("SELECT CDGRUPOPER, CDOPERADOR FROM OPERGRUPOP "
+                                             "ORDER BY 1, 2")),
+              (QList<QVariantList> {{QStringLiteral("01"), QStringLiteral("ADMIN")},
+                                    {QStringLiteral("03"), QStringLiteral("SUP")}}));
+    EXPECT_EQ(database().rows(QStringLiteral("SELECT CDOPERADOR, CDFILIAL FROM OPERFILIAL "
+                                             "ORDER BY 1, 2")),
+              (QList<QVariantList> {{QStringLiteral("ADMIN"), QStringLiteral("0100")},
+                                    {QStringLiteral("PLAN"), QStringLiteral("0002")}}));
+    EXPECT_EQ(output({QStringLiteral("operator"), QStringLiteral("list")}),
+              QStringLiteral("CDOPERADOR\tNMOPERADOR\tIDATIVO\tGRUPOS\n"
+                             "ADMIN\tADMIN\tS\t01\n"
+                             "PLAN\tPLAN\tN\t\n"
+                             "SUP\tSUP\tS\t03\n"));
+
+    // A revoked branch is out of the operator's reach at once.
+    expectDone(run({QStringLiteral("operator"), QStringLiteral("enable"), QStringLiteral("PLAN")}));
+    for (const char *branch : {"0001", "0002"})
+        database().exec(QStringLiteral("INSERT INTO SERVFILI (CDFILIAL, CDSERVFILI, NMSERVICO) "
+                                       "VALUES (?, '00001', 'CAFE')"),
+                        {QLatin1String(branch)});
+    const QString token = client().login(QStringLiteral("PLAN"), QStringLiteral("good-Pass-123"));
+    ASSERT_FALSE(token.isEmpty());
+    const DataPacket services = payloadPacket(
+        client().release(token, QStringLiteral("getPesqServ"), {text("T"), text("0100")}));
+    ASSERT_EQ(services.rowCount(), 1);
+    EXPECT_EQ(cellText(services, 0, QStringLiteral("CDFILIAL")), QStringLiteral("0002"));
+}
+
+TEST_F(AdminCommandTest, theCommandsReadTheSettingsAndCredentialsOfTheService)
+{
+    // The service's own settings file, as the unit gives it; on PostgreSQL the password is in
+    // the password file it names, and nowhere in the command's environment.
+    QByteArray settings = "[server]\nport=8400\n[database]\n";
+    if (server().postgres()) {
+        const QString passwords =
+            file(QStringLiteral("pgpass"),
+                 QStringLiteral("%1:%2:%3:%4:%5\n")
+                     .arg(server().postgres()->host())
+                     .arg(server().postgres()->port())
+                     .arg(server().databaseName(), server().postgres()->user(),
+                          server().postgres()->password())
+                     .toUtf8());
+        ASSERT_TRUE(
+            QFile::setPermissions(passwords, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        settings += QStringLiteral("driver=QPSQL\nhost=%1\nport=%2\nname=%3\nuser=%4\n"
+                                   "password_file=%5\n")
+                        .arg(server().postgres()->host())
+                        .arg(server().postgres()->port())
+                        .arg(server().databaseName(), server().postgres()->user(), passwords)
+                        .toUtf8();
+    } else {
+        settings += "path=" + server().databasePath().toUtf8() + "\n";
+    }
+    settings += "[sever]\nthreads=4\n";
+    const QString config = file(QStringLiteral("appserver.ini"), settings);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : environment.keys()) {
+        if (key.startsWith(QLatin1String("PG")))
+            environment.remove(key);
+    }
+    const QString home = server().directory() + QStringLiteral("/home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    environment.insert(QStringLiteral("HOME"), home); // no ~/.pgpass to fall back on
+
+    const CommandResult added = runAs({QStringLiteral("operator"), QStringLiteral("add"),
+                                       QStringLiteral("ADMIN"), QStringLiteral("--password-file"),
+                                       QStringLiteral("-"), QStringLiteral("--config"), config},
+                                      environment, "admin-Pass-123\n");
+    EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(added.out, QStringLiteral("operator ADMIN added\n"));
+    // A misspelt section is named, and the command still does its work.
+    EXPECT_TRUE(added.err.contains(config
+                                   + QStringLiteral(": unknown setting \"threads\" in "
+                                                    "section [sever], ignored")))
+        << added.err.toStdString();
+    EXPECT_FALSE(
+        client().login(QStringLiteral("ADMIN"), QStringLiteral("admin-Pass-123")).isEmpty());
 }
 
 TEST_F(AdminCommandTest, thePasswordIsAskedOnTheTerminalWithoutEcho)
