@@ -1,7 +1,9 @@
 #include "appserver/AdminCommand.h"
 
 #include "appserver/Administration.h"
+#include "appserver/DatabaseBackup.h"
 #include "appserver/DatabaseConnections.h"
+#include "appserver/DesktopRole.h"
 #include "appserver/PasswordInput.h"
 #include "appserver/SchemaMigrations.h"
 #include "appserver/ServerConfig.h"
@@ -14,8 +16,9 @@
 
 namespace {
 
-const QStringList commandWords = {QStringLiteral("operator"), QStringLiteral("group"),
-                                  QStringLiteral("branch-right"), QStringLiteral("branch")};
+const QStringList commandWords = {QStringLiteral("operator"),     QStringLiteral("group"),
+                                  QStringLiteral("branch-right"), QStringLiteral("branch"),
+                                  QStringLiteral("desktop-role"), QStringLiteral("backup")};
 
 const char usage[] =
     "Administration commands (with the database options of the server: --db PATH, or\n"
@@ -36,6 +39,10 @@ const char usage[] =
     "  appserver branch-right list [OPERATOR]\n"
     "  appserver branch import FILE     (lines CDFILIAL;NMFILIAL;IDFILCENTPME;CDFILCENTPME;\n"
     "                                   \"-\": standard input)\n"
+    "  appserver desktop-role ROLE [--password-file FILE]\n"
+    "        (PostgreSQL: the desktops' role, which may only read FILIAL, PARAMGERAL, OPERGRUPOP\n"
+    "        and OPERFILIAL; created with the password asked, or its rights set again)\n"
+    "  appserver backup FILE            (SQLite: a consistent copy of the live database, 0600)\n"
     "Passwords are asked on the terminal (twice, not shown) or read from the first line of\n"
     "--password-file FILE (\"-\": standard input); never from the command line.\n";
 
@@ -197,6 +204,7 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment)
         int operands;
         std::function<QString(const QSqlDatabase &)> run;
         int optionalOperands = 0;
+        bool opensDatabase = true; // false: run gets no connection, and nothing is migrated
     };
     const QList<Command> commands = {
         {{QStringLiteral("operator"), QStringLiteral("add")},
@@ -297,6 +305,37 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment)
              return branchRightTable(Administration::listBranchRights(database, w.value(2)));
          },
          1},
+        {{QStringLiteral("desktop-role")},
+         1,
+         [&](const QSqlDatabase &database) {
+             const QString role = w[1];
+             const bool fromFile = parsed.options.contains(QStringLiteral("--password-file"));
+             const auto ask = [&] {
+                 return fromFile
+                     ? PasswordInput::fromFile(
+                         parsed.options.value(QStringLiteral("--password-file")))
+                     : PasswordInput::fromTerminal(QStringLiteral("Senha do papel %1: ").arg(role));
+             };
+             const bool created = DesktopRole::apply(database, role, ask, fromFile);
+             return QStringLiteral("desktop role %1 %2: it may read %3 only")
+                 .arg(role, created ? QStringLiteral("created") : QStringLiteral("updated"),
+                      DesktopRole::readableTables().join(QStringLiteral(", ")));
+         }},
+        {{QStringLiteral("backup")},
+         1,
+         [&](const QSqlDatabase &) {
+             const DatabaseSettings &settings = config.config.database;
+             if (!settings.isSqlite())
+                 throw Administration::Refusal(
+                     QStringLiteral("No PostgreSQL a cópia é feita com pg_dump -Fc (veja o guia do "
+                                    "administrador, \"Backups and restore\")."));
+             const int pages = DatabaseBackup::copySqlite(settings.path, w[1]);
+             return QStringLiteral("%1 copied to %2 (%3 pages)")
+                 .arg(settings.path, w[1])
+                 .arg(pages);
+         },
+         0,
+         false},
     };
     // The longest match: "group member remove" before "group member".
     const Command *found = nullptr;
@@ -317,6 +356,11 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment)
                                              .arg(found->operands + found->optionalOperands)
                                        : QString::number(found->operands)));
     try {
+        if (!found->opensDatabase) {
+            const QString done = found->run(QSqlDatabase());
+            std::printf("%s\n", done.toLocal8Bit().constData());
+            return 0;
+        }
         DatabaseConnections connections(config.config.database);
         const QSqlDatabase database = connections.forCurrentThread();
         SchemaMigrations::migrate(database);

@@ -7,7 +7,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QProcess>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -426,6 +435,93 @@ TEST_F(AdminCommandTest, theCommandsReadTheSettingsAndCredentialsOfTheService)
         << added.err.toStdString();
     EXPECT_FALSE(
         client().login(QStringLiteral("ADMIN"), QStringLiteral("admin-Pass-123")).isEmpty());
+}
+
+TEST_F(AdminCommandTest, backupIsAConsistentOwnerOnlyCopyOfTheLiveDatabase)
+{
+    const QString target = server().directory() + QStringLiteral("/copy/cdp31400.db");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    if (server().postgres()) {
+        const CommandResult refused = run({QStringLiteral("backup"), target});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("pg_dump -Fc")))
+            << refused.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        return;
+    }
+    const QString password = file(QStringLiteral("password"), "good-Pass-123\n");
+    expectDone(run({QStringLiteral("operator"), QStringLiteral("add"), QStringLiteral("ADMIN"),
+                    QStringLiteral("--password-file"), password}));
+    // Committed just before: still in the write-ahead log, which a copy of the file alone misses.
+    expectDone(run({QStringLiteral("operator"), QStringLiteral("add"), QStringLiteral("LAST"),
+                    QStringLiteral("--password-file"), password}));
+
+    // Logins write sessions all along the copy.
+    std::atomic<bool> stop {false};
+    std::atomic<int> logins {0};
+    std::thread writer([&] {
+        ServerClient own(server());
+        while (!stop) {
+            if (!own.login(QStringLiteral("ADMIN"), QStringLiteral("good-Pass-123")).isEmpty())
+                ++logins;
+        }
+    });
+    while (logins < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int sessionsBefore = database().count(QStringLiteral("SESSAO"));
+    const CommandResult copied = run({QStringLiteral("backup"), target});
+    const int sessionsAfter = database().count(QStringLiteral("SESSAO"));
+    stop = true;
+    writer.join();
+    EXPECT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    EXPECT_TRUE(copied.out.contains(target)) << copied.out.toStdString();
+
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    {
+        QSqlDatabase copy =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("backup-copy"));
+        copy.setDatabaseName(target);
+        copy.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        ASSERT_TRUE(copy.open());
+        QSqlQuery query(copy);
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("ok"));
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM SESSAO")) && query.next());
+        EXPECT_GE(query.value(0).toInt(), sessionsBefore);
+        EXPECT_LE(query.value(0).toInt(), sessionsAfter);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT CDOPERADOR FROM OPERADOR ORDER BY 1")));
+        QStringList operators;
+        while (query.next())
+            operators << query.value(0).toString();
+        EXPECT_EQ(operators, (QStringList {QStringLiteral("ADMIN"), QStringLiteral("LAST")}));
+        query = QSqlQuery();
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("backup-copy"));
+
+    // Never over an existing file, nor from a database that is not there.
+    const QByteArray copiedBytes = [&] {
+        QFile in(target);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    const CommandResult again = run({QStringLiteral("backup"), target});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("já existe"))) << again.err.toStdString();
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), copiedBytes);
+    const QString other = server().directory() + QStringLiteral("/copy/other.db");
+    const CommandResult missing = runAs({QStringLiteral("backup"), other, QStringLiteral("--db"),
+                                         server().directory() + QStringLiteral("/none.db")},
+                                        QProcessEnvironment::systemEnvironment());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("não existe"))) << missing.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_FALSE(QFileInfo::exists(server().directory() + QStringLiteral("/none.db")));
 }
 
 TEST_F(AdminCommandTest, thePasswordIsAskedOnTheTerminalWithoutEcho)
