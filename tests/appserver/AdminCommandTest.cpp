@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QProcess>
 
@@ -522,6 +523,128 @@ TEST_F(AdminCommandTest, backupIsAConsistentOwnerOnlyCopyOfTheLiveDatabase)
     EXPECT_TRUE(missing.err.contains(QStringLiteral("não existe"))) << missing.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(other));
     EXPECT_FALSE(QFileInfo::exists(server().directory() + QStringLiteral("/none.db")));
+}
+
+TEST_F(AdminCommandTest, theDesktopRoleMayReadTheScreensTablesAndNothingElse)
+{
+    const QString rolePassword = file(QStringLiteral("role-password"), "desktop-Pass-1\n");
+    if (!server().postgres()) {
+        const CommandResult refused = run({QStringLiteral("desktop-role"), QStringLiteral("desk"),
+                                           QStringLiteral("--password-file"), rolePassword});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("uma máquina de confiança")))
+            << refused.err.toStdString();
+        return;
+    }
+    PostgresInstance &postgres = *server().postgres();
+    // Roles belong to the whole cluster, which the tests share: one name per database.
+    const QString role = QStringLiteral("desk_") + server().databaseName();
+    const QStringList create = {QStringLiteral("desktop-role"), role,
+                                QStringLiteral("--password-file"), rolePassword};
+
+    // The service's role may not create roles: the command says what to do instead.
+    const CommandResult cannot = run(create);
+    EXPECT_EQ(cannot.exitCode, 1);
+    EXPECT_TRUE(cannot.err.contains(QStringLiteral("createuser --pwprompt ") + role))
+        << cannot.err.toStdString();
+
+    ASSERT_TRUE(postgres.executeAsSuperuser(
+        QStringLiteral("ALTER ROLE %1 CREATEROLE;\n").arg(postgres.user())))
+        << postgres.errorString().toStdString();
+    const CommandResult created = run(create);
+    ASSERT_TRUE(postgres.executeAsSuperuser(
+        QStringLiteral("ALTER ROLE %1 NOCREATEROLE;\n").arg(postgres.user())))
+        << postgres.errorString().toStdString();
+    EXPECT_EQ(created.exitCode, 0) << created.err.toStdString();
+    EXPECT_TRUE(created.out.contains(QStringLiteral("created"))) << created.out.toStdString();
+
+    expectDone(run({QStringLiteral("branch"), QStringLiteral("import"), QStringLiteral("-")},
+                   "0100;CENTRAL NORTE;S;\n0001;FILIAL CENTRO;N;0100\n"));
+    expectDone(run({QStringLiteral("operator"), QStringLiteral("add"), QStringLiteral("ADMIN"),
+                    QStringLiteral("--password-file"), rolePassword}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("add"), QStringLiteral("01"),
+                    QStringLiteral("--name"), QStringLiteral("ADMINISTRAÇÃO")}));
+    expectDone(run({QStringLiteral("group"), QStringLiteral("member"), QStringLiteral("01"),
+                    QStringLiteral("ADMIN")}));
+
+    // What a desktop user can do with the role: each statement alone, as psql would send it.
+    const auto check = [&](const char *purpose) {
+        SCOPED_TRACE(purpose);
+        QSqlDatabase desktop =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("desktop-role"));
+        desktop.setHostName(postgres.host());
+        desktop.setPort(postgres.port());
+        desktop.setDatabaseName(server().databaseName());
+        desktop.setUserName(role);
+        desktop.setPassword(QStringLiteral("desktop-Pass-1"));
+        ASSERT_TRUE(desktop.open()) << desktop.lastError().text().toStdString();
+        struct Case
+        {
+            const char *sql;
+            bool allowed;
+        };
+        const Case cases[] = {
+            {"SELECT CDFILIAL, NMFILIAL, IDFILCENTPME, CDFILCENTPME FROM FILIAL", true},
+            {"SELECT * FROM PARAMGERAL", true},
+            {"SELECT CDGRUPOPER, CDOPERADOR FROM OPERGRUPOP", true},
+            {"SELECT CDOPERADOR, CDFILIAL FROM OPERFILIAL", true},
+            {"SELECT DSSENHAHASH, DSSENHASALT FROM OPERADOR", false},
+            {"SELECT CDOPERADOR FROM OPERADOR", false},
+            {"SELECT * FROM SESSAO", false},
+            {"SELECT * FROM SESSAOAUTORIZ", false},
+            {"SELECT * FROM LOGLIBCARD", false},
+            {"SELECT * FROM LIBCARDMES", false},
+            {"DELETE FROM LOGLIBCARD", false},
+            {"INSERT INTO OPERGRUPOP (CDGRUPOPER, CDOPERADOR) VALUES ('01', 'PLAN')", false},
+            {"DELETE FROM OPERGRUPOP", false},
+            {"UPDATE FILIAL SET NMFILIAL = 'X'", false},
+            {"INSERT INTO AUTORIZGRUPO (CDAUTORIZ, CDGRUPOPER, NRORDEM) VALUES ('LRCD', '01', 0)",
+             false},
+            {"UPDATE OPERADOR SET IDATIVO = 'S'", false},
+            {"CREATE TABLE OPERGRUPOP2 (A int)", false},
+        };
+        for (const Case &c : cases) {
+            QSqlQuery query(desktop);
+            EXPECT_EQ(query.exec(QLatin1String(c.sql)), c.allowed)
+                << c.sql << ": " << query.lastError().text().toStdString();
+        }
+        desktop.close();
+        desktop = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("desktop-role"));
+    };
+    check("created");
+    EXPECT_EQ(database().count(QStringLiteral("OPERGRUPOP")), 1);
+    EXPECT_EQ(database().count(QStringLiteral("FILIAL")), 2);
+
+    // A right given by hand is taken back when the command runs again; the password stays.
+    ASSERT_TRUE(postgres.executeAsSuperuser(
+        QStringLiteral("GRANT SELECT, INSERT, DELETE ON OPERADOR, LOGLIBCARD, OPERGRUPOP TO %1;\n")
+            .arg(role),
+        server().databaseName()))
+        << postgres.errorString().toStdString();
+    const CommandResult updated = run({QStringLiteral("desktop-role"), role});
+    EXPECT_EQ(updated.exitCode, 0) << updated.err.toStdString();
+    EXPECT_TRUE(updated.out.contains(QStringLiteral("updated"))) << updated.out.toStdString();
+    check("updated");
+
+    // Never a role that can do more, nor a name that is not one.
+    struct Refused
+    {
+        QString role;
+        const char *message;
+    };
+    const Refused refused[] = {
+        {postgres.user(), "pode mais do que ler"},
+        {QStringLiteral("Desk"), "Nome de papel inválido"},
+        {QStringLiteral("desk; DROP TABLE OPERADOR"), "Nome de papel inválido"},
+        {QStringLiteral("pg_read_all_data"), "Nome de papel inválido"},
+    };
+    for (const Refused &r : refused) {
+        const CommandResult result = run({QStringLiteral("desktop-role"), r.role});
+        EXPECT_EQ(result.exitCode, 1) << r.role.toStdString();
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(r.message))) << result.err.toStdString();
+    }
+    EXPECT_EQ(database().count(QStringLiteral("OPERADOR")), 1);
 }
 
 TEST_F(AdminCommandTest, thePasswordIsAskedOnTheTerminalWithoutEcho)

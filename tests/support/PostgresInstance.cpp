@@ -342,16 +342,16 @@ bool PostgresInstance::waitUntilReady()
     return false;
 }
 
-bool PostgresInstance::runSql(const QString &sql, const QString &purpose)
+bool PostgresInstance::runSql(const QString &sql, const QString &purpose, const QString &database)
 {
     QString output;
-    const int code = runTool(QStringLiteral("psql"),
-                             {QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"),
-                              QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--host"),
-                              runDirectory(), QStringLiteral("--port"), QString::number(m_port),
-                              QStringLiteral("--username"), m_superuser, QStringLiteral("--dbname"),
-                              QStringLiteral("postgres"), QStringLiteral("--file=-")},
-                             &output, sql.toUtf8());
+    const int code =
+        runTool(QStringLiteral("psql"),
+                {QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"),
+                 QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--host"), runDirectory(),
+                 QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--username"),
+                 m_superuser, QStringLiteral("--dbname"), database, QStringLiteral("--file=-")},
+                &output, sql.toUtf8());
     if (code != 0) {
         // psql may echo the statement; the password never leaves this object.
         output.replace(m_password, QStringLiteral("********"));
@@ -385,6 +385,39 @@ bool PostgresInstance::dropDatabase(const QString &name)
     return isRunning()
         && runSql(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE);\n").arg(name),
                   QStringLiteral("dropping the database %1").arg(name));
+}
+
+bool PostgresInstance::executeAsSuperuser(const QString &sql, const QString &database)
+{
+    return isRunning() && runSql(sql, QStringLiteral("a statement as superuser"), database);
+}
+
+int PostgresInstance::runScript(const QString &script, const QMap<QString, QString> &environment,
+                                QString *output, int timeoutMs) const
+{
+    QProcess process;
+    prepareChild(process);
+    QProcessEnvironment variables = childEnvironment();
+    variables.insert(QStringLiteral("PGHOST"), runDirectory());
+    variables.insert(QStringLiteral("PGPORT"), QString::number(m_port));
+    variables.insert(QStringLiteral("PATH"),
+                     m_binDir + QLatin1Char(':') + variables.value(QStringLiteral("PATH")));
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        variables.insert(it.key(), it.value());
+    process.setProcessEnvironment(variables);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(
+        QStringLiteral("/bin/bash"),
+        {QStringLiteral("-euo"), QStringLiteral("pipefail"), QStringLiteral("-c"), script});
+    const bool finished = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs);
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 bool PostgresInstance::checkpoint()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -45,6 +46,16 @@ public:
     void stop();
     bool start();
 
+    // Runs SQL as the cluster's superuser in a database, for what a test sets up beyond the
+    // role's rights; false (see errorString()) when it fails.
+    bool executeAsSuperuser(const QString &sql,
+                            const QString &database = QStringLiteral("postgres"));
+    // Runs a bash script as the cluster's OS user, with PGHOST and PGPORT naming this server and
+    // its tools first on the PATH, as an administrator runs the steps of a guide after
+    // "sudo -iu postgres". The exit code (-1 when it did not finish) and the output.
+    int runScript(const QString &script, const QMap<QString, QString> &environment, QString *output,
+                  int timeoutMs = 120000) const;
+
     // Writes every dirty page, so that the cluster's files hold all that was committed.
     bool checkpoint();
     // Every file of the cluster and of the server's log.
@@ -64,7 +75,8 @@ private:
     // Runs a tool of the cluster as its OS user; the exit code (-1 when it did not finish).
     int runTool(const QString &tool, const QStringList &arguments, QString *output,
                 const QByteArray &input = QByteArray(), int timeoutMs = 60000) const;
-    bool runSql(const QString &sql, const QString &purpose);
+    bool runSql(const QString &sql, const QString &purpose,
+                const QString &database = QStringLiteral("postgres"));
     void prepareChild(QProcess &process) const;
     QProcessEnvironment childEnvironment() const;
     QString dataDirectory() const;
