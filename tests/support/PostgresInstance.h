@@ -37,6 +37,8 @@ public:
     // setPassword(), never for a command line or a log.
     QString password() const { return m_password; }
     QString directory() const { return m_dir.path(); }
+    // A folder that the cluster's OS user owns, for files its tools write (dumps).
+    QString scratchDirectory() const { return runDirectory(); }
 
     // A new empty database owned by user(); empty (see errorString()) on failure.
     QString createDatabase();
