@@ -105,9 +105,15 @@ QStringList AppServerProcess::databaseArguments() const
 {
     if (!m_options.postgres)
         return {QStringLiteral("--db"), databasePath()};
+    QString hosts = m_options.postgres->host();
+    QString ports = QString::number(m_options.postgres->port());
+    if (m_options.standby) {
+        hosts.prepend(m_options.standby->host() + QLatin1Char(','));
+        ports.prepend(QString::number(m_options.standby->port()) + QLatin1Char(','));
+    }
     return {QStringLiteral("--db-driver"), QStringLiteral("QPSQL"),
-            QStringLiteral("--db-host"),   m_options.postgres->host(),
-            QStringLiteral("--db-port"),   QString::number(m_options.postgres->port()),
+            QStringLiteral("--db-host"),   hosts,
+            QStringLiteral("--db-port"),   ports,
             QStringLiteral("--db-name"),   m_databaseName,
             QStringLiteral("--db-user"),   m_options.postgres->user()};
 }

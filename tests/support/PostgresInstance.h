@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <memory>
 
 // A private, throw-away PostgreSQL server: a cluster made by initdb in a temporary directory, the
@@ -21,7 +23,15 @@
 class PostgresInstance
 {
 public:
+    // A streaming standby of a running primary: a base backup of its cluster, on a port and in
+    // a directory of its own, read-only until promote(). It shares the primary's role.
+    struct StandbyOf
+    {
+        const PostgresInstance &primary;
+    };
+
     PostgresInstance();
+    explicit PostgresInstance(StandbyOf standby);
     ~PostgresInstance();
     PostgresInstance(const PostgresInstance &) = delete;
     PostgresInstance &operator=(const PostgresInstance &) = delete;
@@ -58,6 +68,18 @@ public:
     int runScript(const QString &script, const QMap<QString, QString> &environment, QString *output,
                   int timeoutMs = 120000) const;
 
+    // On a primary: every commit from now on waits until a standby has it, and this waits until
+    // one streams synchronously. False (see errorString()) when none does within a minute.
+    bool requireSynchronousStandby();
+    // On a standby: it becomes a primary that takes writes. False when it did not within a
+    // minute.
+    bool promote();
+    // Stops the server at once, without a checkpoint, as a crash of its machine would.
+    void crash();
+    // The first value the superuser's query gives, as text; a null string on failure.
+    QString queryAsSuperuser(const QString &sql,
+                             const QString &database = QStringLiteral("postgres"));
+
     // Writes every dirty page, so that the cluster's files hold all that was committed.
     bool checkpoint();
     // Every file of the cluster and of the server's log.
@@ -70,6 +92,7 @@ public:
 
 private:
     bool prepareDirectories();
+    bool copyCluster(const PostgresInstance &primary);
     bool initializeCluster();
     bool startServer(int port = 0);
     bool waitUntilReady();
@@ -83,7 +106,7 @@ private:
     QProcessEnvironment childEnvironment() const;
     QString dataDirectory() const;
     QString runDirectory() const;
-    void stopServer();
+    void stopServer(int signal = SIGINT);
 
     QTemporaryDir m_dir;
     QString m_binDir;
