@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -436,6 +437,36 @@ TEST_F(AdminCommandTest, theCommandsReadTheSettingsAndCredentialsOfTheService)
         << added.err.toStdString();
     EXPECT_FALSE(
         client().login(QStringLiteral("ADMIN"), QStringLiteral("admin-Pass-123")).isEmpty());
+
+    // The service, on the same file and environment: it starts, names the same key in its log,
+    // and lets in the operator the command made.
+    QProcess service;
+    service.setProcessEnvironment(environment);
+    service.start(
+        AppServerProcess::serverBinary(),
+        {QStringLiteral("--config"), config, QStringLiteral("--port"), QStringLiteral("0")});
+    QByteArray shown;
+    QDeadlineTimer deadline(30000);
+    static const QRegularExpression listening(QStringLiteral("listening on [0-9.]+:([0-9]+)"));
+    QRegularExpressionMatch match;
+    while (!deadline.hasExpired() && service.state() != QProcess::NotRunning) {
+        service.waitForReadyRead(100);
+        shown += service.readAllStandardOutput();
+        match = listening.match(QString::fromUtf8(shown));
+        if (match.hasMatch())
+            break;
+    }
+    ASSERT_TRUE(match.hasMatch()) << shown.toStdString()
+                                  << service.readAllStandardError().toStdString();
+    ServerClient other("127.0.0.1", match.captured(1).toInt());
+    EXPECT_FALSE(other.login(QStringLiteral("ADMIN"), QStringLiteral("admin-Pass-123")).isEmpty());
+    service.terminate();
+    EXPECT_TRUE(service.waitForFinished(15000));
+    const QString log = QString::fromUtf8(service.readAllStandardError());
+    EXPECT_TRUE(log.contains(config
+                             + QStringLiteral(": unknown setting \"threads\" in section "
+                                              "[sever], ignored")))
+        << log.toStdString();
 }
 
 TEST_F(AdminCommandTest, backupIsAConsistentOwnerOnlyCopyOfTheLiveDatabase)
