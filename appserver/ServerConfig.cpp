@@ -143,7 +143,8 @@ QString DatabaseSettings::describe() const
     QStringList endpoints;
     const QStringList list = hosts();
     for (int i = 0; i < list.size(); ++i)
-        endpoints << QStringLiteral("%1:%2").arg(list[i]).arg(ports.size() > 1 ? ports[i] : port);
+        endpoints << QStringLiteral("%1:%2").arg(list[i]).arg(
+            ports.size() > 1 ? ports.value(i, port) : port);
     if (endpoints.isEmpty())
         endpoints << QStringLiteral(":%1").arg(port);
     return QStringLiteral("PostgreSQL %1@%2/%3").arg(user, endpoints.join(QLatin1Char(',')), name);
