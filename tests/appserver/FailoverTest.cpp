@@ -87,7 +87,7 @@ TEST(FailoverTest, theServerGoesOnWithThePromotedStandbyAndLosesNoAnsweredChange
                 ++desk.unclearFailures;
                 desk.unclear.push_back(std::string(what) + ": " + describe(answer).toStdString());
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         };
         const auto check = [&](const char *flag) {
             return client.release(token, QStringLiteral("Verif_RestricaoCusto"),
