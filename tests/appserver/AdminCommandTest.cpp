@@ -76,6 +76,28 @@ protected:
         return result;
     }
 
+    // Another server process, as the service manager starts one; its port, 0 (and the test
+    // fails) when it does not listen.
+    int startService(QProcess &service, const QStringList &arguments,
+                     const QProcessEnvironment &environment)
+    {
+        service.setProcessEnvironment(environment);
+        service.start(AppServerProcess::serverBinary(), arguments);
+        QByteArray shown;
+        QDeadlineTimer deadline(30000);
+        static const QRegularExpression listening(QStringLiteral("listening on [0-9.]+:([0-9]+)"));
+        while (!deadline.hasExpired() && service.state() != QProcess::NotRunning) {
+            service.waitForReadyRead(100);
+            shown += service.readAllStandardOutput();
+            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(shown));
+            if (match.hasMatch())
+                return match.captured(1).toInt();
+        }
+        ADD_FAILURE() << "the server did not start: " << shown.toStdString()
+                      << service.readAllStandardError().toStdString();
+        return 0;
+    }
+
     QString file(const QString &name, const QByteArray &content)
     {
         const QString path = server().directory() + QLatin1Char('/') + name;
@@ -441,24 +463,12 @@ TEST_F(AdminCommandTest, theCommandsReadTheSettingsAndCredentialsOfTheService)
     // The service, on the same file and environment: it starts, names the same key in its log,
     // and lets in the operator the command made.
     QProcess service;
-    service.setProcessEnvironment(environment);
-    service.start(
-        AppServerProcess::serverBinary(),
-        {QStringLiteral("--config"), config, QStringLiteral("--port"), QStringLiteral("0")});
-    QByteArray shown;
-    QDeadlineTimer deadline(30000);
-    static const QRegularExpression listening(QStringLiteral("listening on [0-9.]+:([0-9]+)"));
-    QRegularExpressionMatch match;
-    while (!deadline.hasExpired() && service.state() != QProcess::NotRunning) {
-        service.waitForReadyRead(100);
-        shown += service.readAllStandardOutput();
-        match = listening.match(QString::fromUtf8(shown));
-        if (match.hasMatch())
-            break;
-    }
-    ASSERT_TRUE(match.hasMatch()) << shown.toStdString()
-                                  << service.readAllStandardError().toStdString();
-    ServerClient other("127.0.0.1", match.captured(1).toInt());
+    const int port = startService(
+        service,
+        {QStringLiteral("--config"), config, QStringLiteral("--port"), QStringLiteral("0")},
+        environment);
+    ASSERT_GT(port, 0);
+    ServerClient other("127.0.0.1", port);
     EXPECT_FALSE(other.login(QStringLiteral("ADMIN"), QStringLiteral("admin-Pass-123")).isEmpty());
     service.terminate();
     EXPECT_TRUE(service.waitForFinished(15000));
@@ -534,6 +544,21 @@ TEST_F(AdminCommandTest, backupIsAConsistentOwnerOnlyCopyOfTheLiveDatabase)
         copy.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("backup-copy"));
+
+    // Restored: a server on the copy lets the operators in.
+    {
+        QProcess restored;
+        const int port = startService(
+            restored,
+            {QStringLiteral("--db"), target, QStringLiteral("--port"), QStringLiteral("0")},
+            QProcessEnvironment::systemEnvironment());
+        ASSERT_GT(port, 0);
+        ServerClient other("127.0.0.1", port);
+        EXPECT_FALSE(
+            other.login(QStringLiteral("LAST"), QStringLiteral("good-Pass-123")).isEmpty());
+        restored.terminate();
+        EXPECT_TRUE(restored.waitForFinished(15000));
+    }
 
     // Never over an existing file, nor from a database that is not there.
     const QByteArray copiedBytes = [&] {
