@@ -298,4 +298,136 @@ int importBranches(const QSqlDatabase &database, const QString &text)
     return int(branches.size());
 }
 
+bool operatorExists(const QSqlDatabase &database, const QString &code)
+{
+    const QString operatorCode = checkedCode(code, 12, QStringLiteral("Código de operador"));
+    return exists(database, QStringLiteral("SELECT 1 FROM OPERADOR WHERE CDOPERADOR = ?"),
+                  {operatorCode});
+}
+
+void removeMember(const QSqlDatabase &database, const QString &group, const QString &operatorCode)
+{
+    const QString groupCode = checkedCode(group, 2, QStringLiteral("Código de grupo"));
+    const QString member = checkedCode(operatorCode, 12, QStringLiteral("Código de operador"));
+    WriteTransaction transaction(database, SqlDialect::forDatabase(database));
+    requireGroup(database, groupCode);
+    requireOperator(database, member);
+    if (!exists(database,
+                QStringLiteral("SELECT 1 FROM OPERGRUPOP WHERE CDGRUPOPER = ? AND CDOPERADOR = ?"),
+                {groupCode, member}))
+        throw Refusal(
+            QStringLiteral("O operador %1 não pertence ao grupo %2.").arg(member, groupCode));
+    runQuery(database,
+             QStringLiteral("DELETE FROM OPERGRUPOP WHERE CDGRUPOPER = ? AND CDOPERADOR = ?"),
+             {groupCode, member}, QStringLiteral("remoção do membro do grupo"));
+    transaction.commit();
+}
+
+void removeBranchRight(const QSqlDatabase &database, const QString &operatorCode,
+                       const QString &branch)
+{
+    const QString member = checkedCode(operatorCode, 12, QStringLiteral("Código de operador"));
+    const QString branchCode = checkedCode(branch, 4, QStringLiteral("Código de filial"));
+    WriteTransaction transaction(database, SqlDialect::forDatabase(database));
+    requireOperator(database, member);
+    if (!exists(database,
+                QStringLiteral("SELECT 1 FROM OPERFILIAL WHERE CDOPERADOR = ? AND CDFILIAL = ?"),
+                {member, branchCode}))
+        throw Refusal(QStringLiteral("O operador %1 não tem a filial %2.").arg(member, branchCode));
+    runQuery(database,
+             QStringLiteral("DELETE FROM OPERFILIAL WHERE CDOPERADOR = ? AND CDFILIAL = ?"),
+             {member, branchCode}, QStringLiteral("remoção da filial do operador"));
+    transaction.commit();
+}
+
+QList<OperatorEntry> listOperators(const QSqlDatabase &database)
+{
+    QList<OperatorEntry> entries;
+    QSqlQuery query = runQuery(
+        database,
+        QStringLiteral("SELECT CDOPERADOR, NMOPERADOR, IDATIVO FROM OPERADOR ORDER BY CDOPERADOR"),
+        {}, QStringLiteral("lista de operadores"));
+    while (query.next())
+        entries.append({query.value(0).toString(),
+                        query.value(1).toString(),
+                        query.value(2).toString() == QLatin1String("S"),
+                        {}});
+    QSqlQuery groups = runQuery(database,
+                                QStringLiteral("SELECT CDOPERADOR, CDGRUPOPER FROM OPERGRUPOP "
+                                               "ORDER BY CDOPERADOR, CDGRUPOPER"),
+                                {}, QStringLiteral("lista de grupos dos operadores"));
+    while (groups.next()) {
+        for (OperatorEntry &entry : entries) {
+            if (entry.code == groups.value(0).toString())
+                entry.groups << groups.value(1).toString();
+        }
+    }
+    return entries;
+}
+
+QList<GroupEntry> listGroups(const QSqlDatabase &database)
+{
+    QList<GroupEntry> entries;
+    QSqlQuery query = runQuery(
+        database, QStringLiteral("SELECT CDGRUPOPER, NMGRUPOPER FROM GRUPOPER ORDER BY CDGRUPOPER"),
+        {}, QStringLiteral("lista de grupos"));
+    while (query.next())
+        entries.append({query.value(0).toString(), query.value(1).toString(), {}, {}, false});
+    const auto find = [&entries](const QString &code) -> GroupEntry * {
+        for (GroupEntry &entry : entries) {
+            if (entry.code == code)
+                return &entry;
+        }
+        return nullptr;
+    };
+    QSqlQuery members = runQuery(database,
+                                 QStringLiteral("SELECT CDGRUPOPER, CDOPERADOR FROM OPERGRUPOP "
+                                                "ORDER BY CDGRUPOPER, CDOPERADOR"),
+                                 {}, QStringLiteral("lista de membros"));
+    while (members.next()) {
+        if (GroupEntry *entry = find(members.value(0).toString()))
+            entry->members << members.value(1).toString();
+    }
+    QSqlQuery guards = runQuery(database,
+                                QStringLiteral("SELECT CDGRUPOPER, CDAUTORIZ, NRORDEM FROM "
+                                               "AUTORIZGRUPO ORDER BY CDAUTORIZ, NRORDEM"),
+                                {}, QStringLiteral("lista das autorizações dos grupos"));
+    while (guards.next()) {
+        if (GroupEntry *entry = find(guards.value(0).toString()))
+            entry->guards << QStringLiteral("%1 %2").arg(guards.value(1).toString(),
+                                                         guards.value(2).toString());
+    }
+    QSqlQuery granting = runQuery(database,
+                                  QStringLiteral("SELECT CDGRUPOPER FROM TIPOAUTORIZ WHERE "
+                                                 "NRTIPOAUTORIZ = 9 AND CDTIPOAUTORIZ = "
+                                                 "'LIBERACAO_CARDAPIO'"),
+                                  {}, QStringLiteral("lista dos grupos que autorizam"));
+    while (granting.next()) {
+        if (GroupEntry *entry = find(granting.value(0).toString()))
+            entry->mayAuthorize = true;
+    }
+    return entries;
+}
+
+QList<BranchRightEntry> listBranchRights(const QSqlDatabase &database, const QString &operatorCode)
+{
+    QString sql = QStringLiteral("SELECT R.CDOPERADOR, R.CDFILIAL, F.NMFILIAL, F.IDFILCENTPME "
+                                 "FROM OPERFILIAL R LEFT JOIN FILIAL F ON F.CDFILIAL = R.CDFILIAL");
+    QVariantList params;
+    if (!operatorCode.isEmpty()) {
+        const QString member = checkedCode(operatorCode, 12, QStringLiteral("Código de operador"));
+        requireOperator(database, member);
+        sql += QStringLiteral(" WHERE R.CDOPERADOR = ?");
+        params << member;
+    }
+    sql += QStringLiteral(" ORDER BY R.CDOPERADOR, R.CDFILIAL");
+    QList<BranchRightEntry> entries;
+    QSqlQuery query = runQuery(database, sql, params, QStringLiteral("lista das filiais"));
+    while (query.next())
+        entries.append({query.value(0).toString(), query.value(1).toString(),
+                        query.value(2).toString(),
+                        query.value(3).toString() == QLatin1String("S")});
+    return entries;
+}
+
 } // namespace Administration

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -46,5 +48,41 @@ void addBranchRight(const QSqlDatabase &database, const QString &operatorCode,
 // are skipped. Every line is checked before any is
 // written; a branch already stored gets the file's name and central. The number of branches.
 int importBranches(const QSqlDatabase &database, const QString &text);
+
+// Lets the commands refuse before they ask for a password.
+bool operatorExists(const QSqlDatabase &database, const QString &code);
+
+void removeMember(const QSqlDatabase &database, const QString &group, const QString &operatorCode);
+void removeBranchRight(const QSqlDatabase &database, const QString &operatorCode,
+                       const QString &branch);
+
+// What is stored, in code order; never a password hash.
+struct OperatorEntry
+{
+    QString code;
+    QString name;
+    bool active = false;
+    QStringList groups;
+};
+struct GroupEntry
+{
+    QString code;
+    QString name;
+    QStringList members;
+    QStringList guards; // "LRCD 1": the authorization code and the group's place in its order
+    bool mayAuthorize = false;
+};
+struct BranchRightEntry
+{
+    QString operatorCode;
+    QString branch;
+    QString branchName;
+    bool isCentral = false;
+};
+QList<OperatorEntry> listOperators(const QSqlDatabase &database);
+QList<GroupEntry> listGroups(const QSqlDatabase &database);
+// Every operator's rights, or one operator's (who must exist).
+QList<BranchRightEntry> listBranchRights(const QSqlDatabase &database,
+                                         const QString &operatorCode = QString());
 
 } // namespace Administration

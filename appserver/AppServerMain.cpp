@@ -62,6 +62,8 @@ int runAppServer(const QStringList &arguments, const QProcessEnvironment &enviro
     }
     const ServerConfig &config = parsed.config;
     Log::setLevel(config.logLevel);
+    for (const QString &warning : parsed.warnings)
+        Log::warning(warning);
 
     // Signals are routed to a thread before the worker threads exist, so they inherit the mask.
     std::atomic<HttpServer *> running {nullptr};

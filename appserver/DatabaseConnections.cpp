@@ -34,7 +34,35 @@ struct ThreadConnectionNames
 
 thread_local ThreadConnectionNames t_connections;
 
+// A value of libpq's connection string. Qt turns every ';' of the options into a space, so the
+// settings refuse it before it gets here.
+QString quotedOption(const QString &value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 } // namespace
+
+QString postgresOptions(const DatabaseSettings &settings)
+{
+    // Of several hosts only the one that accepts writes serves: after a standby is promoted the
+    // next connection finds it, and a standby is never written to.
+    QStringList options = {
+        QStringLiteral("target_session_attrs=read-write"),
+        QStringLiteral("connect_timeout=%1").arg(settings.connectTimeoutSeconds)};
+    if (settings.ports.size() > 1) {
+        QStringList ports;
+        for (const int port : settings.ports)
+            ports << QString::number(port);
+        options << QStringLiteral("port=%1").arg(quotedOption(ports.join(QLatin1Char(','))));
+    }
+    if (!settings.passwordFile.isEmpty())
+        options << QStringLiteral("passfile=%1").arg(quotedOption(settings.passwordFile));
+    return options.join(QLatin1Char(';'));
+}
 
 DatabaseConnections::DatabaseConnections(DatabaseSettings settings)
     : m_settings(std::move(settings))
@@ -115,9 +143,11 @@ QSqlDatabase DatabaseConnections::open(const QString &name) const
         database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     } else {
         database.setHostName(m_settings.host);
-        database.setPort(m_settings.port);
         database.setDatabaseName(m_settings.name);
         database.setUserName(m_settings.user);
+        database.setConnectOptions(postgresOptions(m_settings));
+        if (m_settings.ports.size() <= 1)
+            database.setPort(m_settings.port);
     }
     if (!database.open()) {
         const QString text = database.lastError().text();

@@ -5,6 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
+// The libpq connection options of the settings, as QSqlDatabase::setConnectOptions takes them.
+QString postgresOptions(const DatabaseSettings &settings);
+
 // One Qt SQL connection per thread: a QSqlDatabase may only be used in the thread that opened
 // it, and the HTTP worker threads serve requests in parallel. Connections are opened on first
 // use in a thread, named after the thread, and removed when the thread ends.

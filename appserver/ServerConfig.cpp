@@ -4,7 +4,11 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 #ifndef PRODUCT_VERSION
 // A build of these sources outside the project's own (the fuzz targets') names no version.
@@ -37,10 +41,12 @@ const ValueOption valueOptions[] = {
     {"threads", "N", "Worker threads (default 8)."},
     {"db-driver", "DRIVER", "QSQLITE (default) or QPSQL."},
     {"db", "PATH", "SQLite database file."},
-    {"db-host", "HOST", "PostgreSQL host."},
-    {"db-port", "N", "PostgreSQL port (default 5432)."},
+    {"db-host", "HOST", "PostgreSQL host, or hosts \"pg1,pg2\": the one that accepts writes."},
+    {"db-port", "N", "PostgreSQL port (default 5432), or one for every host: \"5432,5433\"."},
     {"db-name", "NAME", "PostgreSQL database name."},
-    {"db-user", "USER", "PostgreSQL user; the password comes from PGPASSWORD or ~/.pgpass."},
+    {"db-user", "USER",
+     "PostgreSQL user; the password comes from database/password_file, PGPASSFILE, ~/.pgpass or "
+     "PGPASSWORD."},
     {"config", "FILE", "INI file with settings."},
     {"session-ttl", "SECONDS", "Session lifetime (default 28800)."},
     {"log-level", "LEVEL", "debug, info (default), warning or error."},
@@ -63,13 +69,87 @@ struct IntOption
     int ServerConfig::*member;
 };
 
+// Host names, addresses or socket folders: nothing that could end a value of libpq's connection
+// string or start another.
+bool isHostName(const QString &host)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._:\\[\\]-]+$"));
+    static const QRegularExpression folder(QStringLiteral("^/[A-Za-z0-9._/-]*$"));
+    return name.match(host).hasMatch() || folder.match(host).hasMatch();
+}
+
+QString checkDatabaseHosts(DatabaseSettings &database, const QString &portText)
+{
+    QStringList hosts;
+    const QStringList given =
+        database.host.isEmpty() ? QStringList() : database.host.split(QLatin1Char(','));
+    for (const QString &host : given) {
+        const QString trimmed = host.trimmed();
+        if (!isHostName(trimmed))
+            return QStringLiteral("Invalid database host: \"%1\"").arg(host);
+        hosts << trimmed;
+    }
+    database.host = hosts.join(QLatin1Char(','));
+    if (portText.isNull())
+        return QString();
+    QList<int> ports;
+    for (const QString &port : portText.split(QLatin1Char(','))) {
+        int value = 0;
+        if (!toBoundedInt(port, 1, 65535, value))
+            return QStringLiteral("Invalid value for db-port: \"%1\"").arg(portText);
+        ports << value;
+    }
+    if (ports.size() != 1 && ports.size() != qMax(hosts.size(), qsizetype(1)))
+        return QStringLiteral("db-port names %1 ports for %2 hosts: give one port, or one for "
+                              "every host")
+            .arg(ports.size())
+            .arg(hosts.size());
+    database.ports = ports;
+    database.port = ports.first();
+    return QString();
+}
+
+// libpq ignores a password file that others may read, and then asks for a password that never
+// comes; this says why instead.
+QString checkPasswordFile(const QString &path)
+{
+    if (path.contains(QLatin1Char(';')))
+        return QStringLiteral("database/password_file may not contain ';': %1").arg(path);
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return QStringLiteral("database/password_file not found: %1").arg(path);
+    if (status.st_mode & (S_IRWXG | S_IRWXO))
+        return QStringLiteral("database/password_file %1 may be read by others: make it "
+                              "readable by its owner only (chmod 600)")
+            .arg(path);
+    if (!QFileInfo(path).isReadable())
+        return QStringLiteral("database/password_file %1 cannot be read by this user: run as "
+                              "its owner")
+            .arg(path);
+    return QString();
+}
+
 } // namespace
+
+QStringList DatabaseSettings::hosts() const
+{
+    return host.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
 
 QString DatabaseSettings::describe() const
 {
     if (isSqlite())
         return QStringLiteral("SQLite %1").arg(path);
-    return QStringLiteral("PostgreSQL %1@%2:%3/%4").arg(user, host).arg(port).arg(name);
+    QStringList endpoints;
+    const QStringList list = hosts();
+    for (int i = 0; i < list.size(); ++i)
+        endpoints << QStringLiteral("%1:%2").arg(list[i]).arg(
+            ports.size() > 1 ? ports.value(i, port) : port);
+    if (endpoints.isEmpty())
+        endpoints << QStringLiteral(":%1").arg(port);
+    return QStringLiteral("PostgreSQL %1@%2/%3").arg(user, endpoints.join(QLatin1Char(',')), name);
 }
 
 ConfigParseResult parseServerConfig(const QStringList &arguments,
@@ -115,7 +195,8 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "\nConfig file keys (INI): server/listen, server/port, server/threads,\n"
             "server/session_ttl, server/keep_alive_timeout, server/max_body_bytes,\n"
             "database/driver, database/path, database/host, database/port, database/name,\n"
-            "database/user, log/level, security/pbkdf2_iterations, demo/password,\n"
+            "database/user, database/password_file, database/connect_timeout, log/level,\n"
+            "security/pbkdf2_iterations, demo/password,\n"
             "server/io_threads, server/header_timeout, server/body_timeout,\n"
             "server/max_connections, server/max_connections_per_address,\n"
             "server/queue_limit, server/retry_after, security/backoff_free_failures,\n"
@@ -149,8 +230,11 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             return fail(QStringLiteral("Config file cannot be read: %1").arg(file));
         ini = iniHolder.get();
     }
+    // Every key looked for is known; what else the file holds is a misspelling or a leftover.
+    QSet<QString> knownKeys;
     // option: nullptr for a setting the file alone holds.
     auto value = [&](const char *option, const QString &key, QString &out) {
+        knownKeys.insert(key);
         if (option && parser.isSet(QLatin1String(option))) {
             out = parser.value(QLatin1String(option));
             return true;
@@ -246,9 +330,22 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
     value("db-host", QStringLiteral("database/host"), database.host);
     value("db-name", QStringLiteral("database/name"), database.name);
     value("db-user", QStringLiteral("database/user"), database.user);
-    if (value("db-port", QStringLiteral("database/port"), text)
-        && !toBoundedInt(text, 1, 65535, database.port))
-        return fail(QStringLiteral("Invalid value for db-port: \"%1\"").arg(text));
+    QString portText;
+    value("db-port", QStringLiteral("database/port"), portText);
+    if (const QString error = checkDatabaseHosts(database, portText); !error.isEmpty())
+        return fail(error);
+    if (value(nullptr, QStringLiteral("database/connect_timeout"), text)
+        && !toBoundedInt(text, 1, 3600, database.connectTimeoutSeconds))
+        return fail(
+            QStringLiteral("Invalid value for database/connect_timeout: \"%1\" (expected 1..3600)")
+                .arg(text));
+    if (value(nullptr, QStringLiteral("database/password_file"), database.passwordFile)
+        && !database.isSqlite()) {
+        database.passwordFile = database.passwordFile.trimmed();
+        if (const QString error = checkPasswordFile(database.passwordFile); !error.isEmpty())
+            return fail(error);
+    }
+    knownKeys.insert(QStringLiteral("database/password"));
     if (ini && ini->contains(QStringLiteral("database/password")))
         return fail(QStringLiteral("database/password is not read from the config file; set "
                                    "PGPASSWORD or use ~/.pgpass"));
@@ -259,10 +356,12 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
 
     config.initDemo = parser.isSet(initDemo);
     config.serve = !config.initDemo || parser.isSet(serve);
+    QString demoPassword;
+    value(nullptr, QStringLiteral("demo/password"), demoPassword);
     if (config.initDemo) {
         config.demoPassword = environment.value(QStringLiteral("APPSERVER_DEMO_PASSWORD"));
-        if (config.demoPassword.isEmpty() && ini)
-            config.demoPassword = ini->value(QStringLiteral("demo/password")).toString();
+        if (config.demoPassword.isEmpty())
+            config.demoPassword = demoPassword;
         if (config.demoPassword.isEmpty())
             return fail(QStringLiteral("--init-demo needs a demo password in "
                                        "APPSERVER_DEMO_PASSWORD or demo/password"));
@@ -274,6 +373,17 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
                 return fail(QStringLiteral("The demo password (APPSERVER_DEMO_PASSWORD or "
                                            "demo/password) is refused: %1")
                                 .arg(problem));
+        }
+    }
+    if (ini) {
+        const QString file = parser.value(QStringLiteral("config"));
+        for (const QString &key : ini->allKeys()) {
+            if (knownKeys.contains(key))
+                continue;
+            const qsizetype slash = key.indexOf(QLatin1Char('/'));
+            result.warnings << QStringLiteral("%1: unknown setting \"%2\" in section [%3], ignored")
+                                   .arg(file, slash < 0 ? key : key.mid(slash + 1),
+                                        slash < 0 ? QStringLiteral("General") : key.left(slash));
         }
     }
     return result;

@@ -3,20 +3,28 @@
 #include "appserver/Log.h"
 #include "appserver/LoginThrottle.h"
 
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 // Where the server's database lives. There is deliberately no password here: PostgreSQL takes
-// it from PGPASSWORD or ~/.pgpass through libpq, so it never sits in a file of ours or a log.
+// it from a libpq password file (passwordFile, PGPASSFILE or ~/.pgpass) or PGPASSWORD, so it
+// never sits in a file of ours or a log.
 struct DatabaseSettings
 {
     QString driver = QStringLiteral("QSQLITE"); // QSQLITE or QPSQL
     QString path; // SQLite file
+    // PostgreSQL: one host, or several ("pg1,pg2") of which the one that accepts writes serves.
     QString host;
-    int port = 5432;
+    int port = 5432; // the first of ports
+    QList<int> ports = {5432}; // one for every host, or one for them all
     QString name;
     QString user;
+    QString passwordFile; // a libpq password file, owner-only, which the commands read too
+    int connectTimeoutSeconds = 10;
+
+    QStringList hosts() const;
 
     bool isSqlite() const { return driver == QLatin1String("QSQLITE"); }
     // For logs: never carries a secret.
@@ -57,6 +65,7 @@ struct ConfigParseResult
     Outcome outcome = Outcome::Run;
     QString text; // the help or version text, or the error
     ServerConfig config;
+    QStringList warnings; // settings that were read but do nothing, such as misspelt keys
 };
 
 inline constexpr int minimumPasswordIterations = 100000;

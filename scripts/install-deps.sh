@@ -10,6 +10,7 @@ packages=(
     libcpp-httplib-dev nlohmann-json3-dev libssl-dev libboost1.81-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     postgresql
+    libsqlite3-dev
     xvfb xauth xdotool poppler-utils dpkg-dev binutils clang-format fonts-dejavu-core
     clang-14 libclang-rt-14-dev nginx
 )

@@ -1,3 +1,4 @@
+#include "appserver/DatabaseConnections.h"
 #include "appserver/ServerConfig.h"
 
 #include <QFile>
@@ -116,4 +117,126 @@ TEST(ServerConfigTest, takesTheDemoPasswordFromTheEnvironmentFirst)
     ASSERT_EQ(result.outcome, ConfigParseResult::Outcome::Run);
     EXPECT_EQ(result.config.demoPassword, QStringLiteral("from-the-env"));
     EXPECT_TRUE(result.config.serve);
+}
+
+TEST(ServerConfigTest, warnsOfEveryKeyItDoesNotKnowNamingFileSectionAndKey)
+{
+    QTemporaryDir dir;
+    const QString ini = writeIni(dir,
+                                 "stray=1\n"
+                                 "[server]\nport=9100\nprot=9200\n"
+                                 "[databse]\npath=/tmp/misspelt.db\n"
+                                 "[database]\npath=/tmp/a.db\nhost=127.0.0.1\n"
+                                 "[demo]\npassword=not-used-here\n"
+                                 "[security]\nbackoff_forget=60\nbackof_first_delay=3\n");
+    const ConfigParseResult result = parse({QStringLiteral("--config"), ini});
+    ASSERT_EQ(result.outcome, ConfigParseResult::Outcome::Run) << result.text.toStdString();
+    EXPECT_EQ(result.config.port, 9100);
+    QStringList warnings = result.warnings;
+    warnings.sort();
+    EXPECT_EQ(warnings,
+              (QStringList {
+                  ini
+                      + QStringLiteral(": unknown setting \"backof_first_delay\" in section "
+                                       "[security], ignored"),
+                  ini + QStringLiteral(": unknown setting \"path\" in section [databse], ignored"),
+                  ini + QStringLiteral(": unknown setting \"prot\" in section [server], ignored"),
+                  ini + QStringLiteral(": unknown setting \"stray\" in section [General], ignored"),
+              }));
+
+    // Every key of the shipped sample is known.
+    const ConfigParseResult sample = parse(
+        {QStringLiteral("--config"),
+         QString::fromUtf8(SOURCE_DIR) + QStringLiteral("/packaging/examples/appserver.ini")});
+    ASSERT_EQ(sample.outcome, ConfigParseResult::Outcome::Run) << sample.text.toStdString();
+    EXPECT_EQ(sample.warnings, QStringList())
+        << sample.warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ServerConfigTest, takesSeveralPostgresHostsWithOnePortOrOneEach)
+{
+    const QStringList base = {QStringLiteral("--db-driver"), QStringLiteral("QPSQL"),
+                              QStringLiteral("--db-name"), QStringLiteral("cdp")};
+    struct Case
+    {
+        const char *hosts;
+        const char *ports; // nullptr: no port given
+        bool accepted;
+        QStringList expectedHosts;
+        QList<int> expectedPorts;
+    };
+    const Case cases[] = {
+        {"pg1", nullptr, true, {"pg1"}, {5432}},
+        {"pg1, pg2.example.org", "5433", true, {"pg1", "pg2.example.org"}, {5433}},
+        {"10.0.0.1,10.0.0.2", "5432,6432", true, {"10.0.0.1", "10.0.0.2"}, {5432, 6432}},
+        {"/var/run/postgresql", "5432", true, {"/var/run/postgresql"}, {5432}},
+        {"pg1,pg2", "5432,5433,5434", false, {}, {}},
+        {"pg1,", nullptr, false, {}, {}},
+        {"pg1 port=1", nullptr, false, {}, {}},
+        {"pg1;sslmode=disable", nullptr, false, {}, {}},
+        {"pg1'", nullptr, false, {}, {}},
+        {"pg1,pg2", "5432,x", false, {}, {}},
+        {"pg1,pg2", "5432,0", false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.hosts) + " / " + (c.ports ? c.ports : "-"));
+        QStringList arguments = base;
+        arguments << QStringLiteral("--db-host") << QString::fromUtf8(c.hosts);
+        if (c.ports)
+            arguments << QStringLiteral("--db-port") << QString::fromUtf8(c.ports);
+        const ConfigParseResult result = parse(arguments);
+        if (!c.accepted) {
+            EXPECT_EQ(result.outcome, ConfigParseResult::Outcome::Error);
+            EXPECT_FALSE(result.text.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(result.outcome, ConfigParseResult::Outcome::Run) << result.text.toStdString();
+        EXPECT_EQ(result.config.database.hosts(), c.expectedHosts);
+        EXPECT_EQ(result.config.database.ports, c.expectedPorts);
+        EXPECT_EQ(result.config.database.port, c.expectedPorts.first());
+    }
+}
+
+TEST(ServerConfigTest, readsThePasswordFileOnlyWhenItsOwnerAloneMayReadIt)
+{
+    QTemporaryDir dir;
+    const QString passwords = dir.filePath(QStringLiteral("pgpass"));
+    QFile file(passwords);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("127.0.0.1:5432:cdp:cdp:secret\n");
+    file.close();
+    const QString ini = writeIni(
+        dir, "[database]\ndriver=QPSQL\nname=cdp\npassword_file=" + passwords.toUtf8() + "\n");
+
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const ConfigParseResult owned = parse({QStringLiteral("--config"), ini});
+    ASSERT_EQ(owned.outcome, ConfigParseResult::Outcome::Run) << owned.text.toStdString();
+    EXPECT_EQ(owned.config.database.passwordFile, passwords);
+    EXPECT_TRUE(owned.warnings.isEmpty());
+
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                    | QFileDevice::ReadGroup));
+    const ConfigParseResult shared = parse({QStringLiteral("--config"), ini});
+    EXPECT_EQ(shared.outcome, ConfigParseResult::Outcome::Error);
+    EXPECT_TRUE(shared.text.contains(QStringLiteral("chmod 600"))) << shared.text.toStdString();
+
+    ASSERT_TRUE(file.remove());
+    const ConfigParseResult missing = parse({QStringLiteral("--config"), ini});
+    EXPECT_EQ(missing.outcome, ConfigParseResult::Outcome::Error);
+    EXPECT_TRUE(missing.text.contains(passwords)) << missing.text.toStdString();
+}
+
+TEST(ServerConfigTest, givesLibpqEveryHostOnlyForWritesAndTheQuotedPasswordFile)
+{
+    DatabaseSettings settings;
+    settings.driver = QStringLiteral("QPSQL");
+    settings.host = QStringLiteral("pg1,pg2");
+    EXPECT_EQ(postgresOptions(settings),
+              QStringLiteral("target_session_attrs=read-write;connect_timeout=10"));
+    settings.ports = {5432, 5433};
+    settings.passwordFile = QStringLiteral("/etc/cdp 31400/it's\\pgpass");
+    settings.connectTimeoutSeconds = 3;
+    EXPECT_EQ(postgresOptions(settings),
+              QStringLiteral("target_session_attrs=read-write;connect_timeout=3;"
+                             "port='5432,5433';passfile='/etc/cdp 31400/it\\'s\\\\pgpass'"));
 }

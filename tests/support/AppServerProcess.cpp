@@ -145,9 +145,15 @@ QStringList AppServerProcess::databaseArguments(const QString &location) const
 {
     if (!m_options.postgres)
         return {QStringLiteral("--db"), location};
+    QString hosts = m_options.postgres->host();
+    QString ports = QString::number(m_options.postgres->port());
+    if (m_options.standby) {
+        hosts.prepend(m_options.standby->host() + QLatin1Char(','));
+        ports.prepend(QString::number(m_options.standby->port()) + QLatin1Char(','));
+    }
     return {QStringLiteral("--db-driver"), QStringLiteral("QPSQL"),
-            QStringLiteral("--db-host"),   m_options.postgres->host(),
-            QStringLiteral("--db-port"),   QString::number(m_options.postgres->port()),
+            QStringLiteral("--db-host"),   hosts,
+            QStringLiteral("--db-port"),   ports,
             QStringLiteral("--db-name"),   location,
             QStringLiteral("--db-user"),   m_options.postgres->user()};
 }

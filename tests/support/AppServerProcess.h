@@ -26,6 +26,9 @@ public:
         QStringList extraServeArguments; // e.g. {"--session-ttl", "60"}
         int startTimeoutMs = 30000;
         PostgresInstance *postgres = nullptr; // must outlive the server; nullptr: SQLite
+        // A standby of postgres, named before it among the hosts of the server's database: only
+        // the wish for a host that takes writes makes the server use the primary.
+        PostgresInstance *standby = nullptr;
     };
 
     AppServerProcess();

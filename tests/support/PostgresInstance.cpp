@@ -118,6 +118,108 @@ PostgresInstance::PostgresInstance()
         stopServer();
 }
 
+PostgresInstance::PostgresInstance(StandbyOf standby)
+    : m_binDir(standby.primary.m_binDir)
+    , m_role(standby.primary.m_role)
+    , m_password(standby.primary.m_password)
+{
+    if (!standby.primary.isRunning()) {
+        m_error =
+            QStringLiteral("the primary is not running: %1").arg(standby.primary.errorString());
+        return;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot create a temporary directory for PostgreSQL");
+        return;
+    }
+    if (!prepareDirectories() || !copyCluster(standby.primary))
+        return;
+    for (int attempt = 0; attempt < startAttempts && !isRunning(); ++attempt) {
+        if (startServer() && !waitUntilReady())
+            stopServer();
+    }
+}
+
+bool PostgresInstance::copyCluster(const PostgresInstance &primary)
+{
+    // The standby logs in over the primary's socket as the cluster's own OS user (peer), and
+    // -R leaves it the settings that make it follow the primary.
+    QString output;
+    const int code =
+        runTool(QStringLiteral("pg_basebackup"),
+                {QStringLiteral("--pgdata"), dataDirectory(), QStringLiteral("--host"),
+                 primary.runDirectory(), QStringLiteral("--port"), QString::number(primary.port()),
+                 QStringLiteral("--username"), primary.m_superuser,
+                 QStringLiteral("--write-recovery-conf"), QStringLiteral("--wal-method=stream"),
+                 QStringLiteral("--checkpoint=fast"), QStringLiteral("--no-sync")},
+                &output);
+    if (code != 0) {
+        m_error = QStringLiteral("pg_basebackup failed (%1): %2").arg(code).arg(output);
+        return false;
+    }
+    return true;
+}
+
+QString PostgresInstance::queryAsSuperuser(const QString &sql, const QString &database)
+{
+    QString output;
+    const int code =
+        runTool(QStringLiteral("psql"),
+                {QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"),
+                 QStringLiteral("--tuples-only"), QStringLiteral("--no-align"),
+                 QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--host"), runDirectory(),
+                 QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--username"),
+                 m_superuser, QStringLiteral("--dbname"), database, QStringLiteral("--file=-")},
+                &output, sql.toUtf8());
+    if (code != 0) {
+        m_error = QStringLiteral("query failed (%1): %2").arg(code).arg(output);
+        return QString();
+    }
+    return output.isNull() ? QStringLiteral("") : output.section(QLatin1Char('\n'), 0, 0);
+}
+
+bool PostgresInstance::requireSynchronousStandby()
+{
+    // Not on the command line, nor before the base backup: the standby must not inherit it, or
+    // once promoted it would wait at every commit for a standby of its own.
+    if (!runSql(QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = '*';\n"
+                               "SELECT pg_reload_conf();\n"
+                               "ALTER ROLE %1 SET synchronous_commit = on;\n")
+                    .arg(m_role),
+                QStringLiteral("requiring a synchronous standby")))
+        return false;
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        if (queryAsSuperuser(QStringLiteral("SELECT sync_state FROM pg_stat_replication WHERE "
+                                            "sync_state = 'sync';\n"))
+            == QLatin1String("sync"))
+            return true;
+        QThread::msleep(100);
+    }
+    m_error = QStringLiteral("no synchronous standby within a minute: %1").arg(serverLog());
+    return false;
+}
+
+bool PostgresInstance::promote()
+{
+    if (queryAsSuperuser(QStringLiteral("SELECT pg_promote(true, 60);\n")) != QLatin1String("t"))
+        return false;
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        if (queryAsSuperuser(QStringLiteral("SELECT pg_is_in_recovery();\n")) == QLatin1String("f"))
+            return true;
+        QThread::msleep(100);
+    }
+    m_error = QStringLiteral("the standby was not promoted within a minute: %1").arg(serverLog());
+    return false;
+}
+
+void PostgresInstance::crash()
+{
+    // SIGQUIT: immediate shutdown, nothing written on the way out.
+    stopServer(SIGQUIT);
+}
+
 PostgresInstance::~PostgresInstance()
 {
     stopServer();
@@ -342,16 +444,16 @@ bool PostgresInstance::waitUntilReady()
     return false;
 }
 
-bool PostgresInstance::runSql(const QString &sql, const QString &purpose)
+bool PostgresInstance::runSql(const QString &sql, const QString &purpose, const QString &database)
 {
     QString output;
-    const int code = runTool(QStringLiteral("psql"),
-                             {QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"),
-                              QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--host"),
-                              runDirectory(), QStringLiteral("--port"), QString::number(m_port),
-                              QStringLiteral("--username"), m_superuser, QStringLiteral("--dbname"),
-                              QStringLiteral("postgres"), QStringLiteral("--file=-")},
-                             &output, sql.toUtf8());
+    const int code =
+        runTool(QStringLiteral("psql"),
+                {QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"),
+                 QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--host"), runDirectory(),
+                 QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--username"),
+                 m_superuser, QStringLiteral("--dbname"), database, QStringLiteral("--file=-")},
+                &output, sql.toUtf8());
     if (code != 0) {
         // psql may echo the statement; the password never leaves this object.
         output.replace(m_password, QStringLiteral("********"));
@@ -388,18 +490,51 @@ bool PostgresInstance::dropDatabase(const QString &name)
                   QStringLiteral("dropping the database %1").arg(name));
 }
 
+bool PostgresInstance::executeAsSuperuser(const QString &sql, const QString &database)
+{
+    return isRunning() && runSql(sql, QStringLiteral("a statement as superuser"), database);
+}
+
+int PostgresInstance::runScript(const QString &script, const QMap<QString, QString> &environment,
+                                QString *output, int timeoutMs) const
+{
+    QProcess process;
+    prepareChild(process);
+    QProcessEnvironment variables = childEnvironment();
+    variables.insert(QStringLiteral("PGHOST"), runDirectory());
+    variables.insert(QStringLiteral("PGPORT"), QString::number(m_port));
+    variables.insert(QStringLiteral("PATH"),
+                     m_binDir + QLatin1Char(':') + variables.value(QStringLiteral("PATH")));
+    for (auto it = environment.begin(); it != environment.end(); ++it)
+        variables.insert(it.key(), it.value());
+    process.setProcessEnvironment(variables);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(
+        QStringLiteral("/bin/bash"),
+        {QStringLiteral("-euo"), QStringLiteral("pipefail"), QStringLiteral("-c"), script});
+    const bool finished = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs);
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 bool PostgresInstance::checkpoint()
 {
     return isRunning() && runSql(QStringLiteral("CHECKPOINT;\n"), QStringLiteral("CHECKPOINT"));
 }
 
-void PostgresInstance::stopServer()
+void PostgresInstance::stopServer(int signal)
 {
     if (!m_server)
         return;
     if (m_server->state() != QProcess::NotRunning) {
         // SIGINT: fast shutdown, which ends the sessions still open.
-        ::kill(pid_t(m_server->processId()), SIGINT);
+        ::kill(pid_t(m_server->processId()), signal);
         if (!m_server->waitForFinished(30000)) {
             ::kill(pid_t(m_server->processId()), SIGQUIT);
             if (!m_server->waitForFinished(10000)) {

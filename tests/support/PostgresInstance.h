@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <sys/types.h>
+
+#include <csignal>
 
 #include <memory>
 
@@ -20,7 +23,15 @@
 class PostgresInstance
 {
 public:
+    // A streaming standby of a running primary: a base backup of its cluster, on a port and in
+    // a directory of its own, read-only until promote(). It shares the primary's role.
+    struct StandbyOf
+    {
+        const PostgresInstance &primary;
+    };
+
     PostgresInstance();
+    explicit PostgresInstance(StandbyOf standby);
     ~PostgresInstance();
     PostgresInstance(const PostgresInstance &) = delete;
     PostgresInstance &operator=(const PostgresInstance &) = delete;
@@ -36,6 +47,8 @@ public:
     // setPassword(), never for a command line or a log.
     QString password() const { return m_password; }
     QString directory() const { return m_dir.path(); }
+    // A folder that the cluster's OS user owns, for files its tools write (dumps).
+    QString scratchDirectory() const { return runDirectory(); }
 
     // A new database owned by user(), empty or a copy of templateName; empty (see errorString())
     // on failure.
@@ -45,6 +58,28 @@ public:
     // cluster and port: for tests of what clients do while it is away.
     void stop();
     bool start();
+
+    // Runs SQL as the cluster's superuser in a database, for what a test sets up beyond the
+    // role's rights; false (see errorString()) when it fails.
+    bool executeAsSuperuser(const QString &sql,
+                            const QString &database = QStringLiteral("postgres"));
+    // Runs a bash script as the cluster's OS user, with PGHOST and PGPORT naming this server and
+    // its tools first on the PATH, as an administrator runs the steps of a guide after
+    // "sudo -iu postgres". The exit code (-1 when it did not finish) and the output.
+    int runScript(const QString &script, const QMap<QString, QString> &environment, QString *output,
+                  int timeoutMs = 120000) const;
+
+    // On a primary: every commit from now on waits until a standby has it, and this waits until
+    // one streams synchronously. False (see errorString()) when none does within a minute.
+    bool requireSynchronousStandby();
+    // On a standby: it becomes a primary that takes writes. False when it did not within a
+    // minute.
+    bool promote();
+    // Stops the server at once, without a checkpoint, as a crash of its machine would.
+    void crash();
+    // The first value the superuser's query gives, as text; a null string on failure.
+    QString queryAsSuperuser(const QString &sql,
+                             const QString &database = QStringLiteral("postgres"));
 
     // Writes every dirty page, so that the cluster's files hold all that was committed.
     bool checkpoint();
@@ -58,6 +93,7 @@ public:
 
 private:
     bool prepareDirectories();
+    bool copyCluster(const PostgresInstance &primary);
     bool initializeCluster();
     bool startServer(int port = 0);
     bool waitUntilReady();
@@ -65,12 +101,13 @@ private:
     // Runs a tool of the cluster as its OS user; the exit code (-1 when it did not finish).
     int runTool(const QString &tool, const QStringList &arguments, QString *output,
                 const QByteArray &input = QByteArray(), int timeoutMs = 60000) const;
-    bool runSql(const QString &sql, const QString &purpose);
+    bool runSql(const QString &sql, const QString &purpose,
+                const QString &database = QStringLiteral("postgres"));
     void prepareChild(QProcess &process) const;
     QProcessEnvironment childEnvironment() const;
     QString dataDirectory() const;
     QString runDirectory() const;
-    void stopServer();
+    void stopServer(int signal = SIGINT);
 
     QTemporaryDir m_dir;
     QString m_binDir;

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -56,6 +57,8 @@ QSqlDatabase dtmDBGeral::database()
             cannotOpen(QStringLiteral("o arquivo \"%1\" não existe").arg(path));
         }
         db.setDatabaseName(path);
+        // The desktop only reads; the server alone writes the file it shares with it.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     } else {
         if (settings.databaseName().isEmpty()) {
             db = QSqlDatabase();
@@ -74,6 +77,18 @@ QSqlDatabase dtmDBGeral::database()
         db = QSqlDatabase();
         reset();
         cannotOpen(reason);
+    }
+    if (driver == QLatin1String("QPSQL")) {
+        // The role's rights are what protects the data; this keeps a mistake from writing.
+        QSqlQuery readOnly(db);
+        if (!readOnly.exec(
+                QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
+            const QString reason = readOnly.lastError().text();
+            readOnly = QSqlQuery();
+            db = QSqlDatabase();
+            reset();
+            cannotOpen(reason);
+        }
     }
     return db;
 }

@@ -5,9 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// The one shared connection to the local database, opened at its first use from the host
-// settings: the SQLite file of database/path, or PostgreSQL with database/host, port, name and
-// user (libpq finds the password in PGPASSWORD or ~/.pgpass). Raises (MensErro) when the
+// The one shared connection to the local database, opened read-only at its first use from the
+// host settings: the SQLite file of database/path, or PostgreSQL with database/host, port, name
+// and user (libpq finds the password in PGPASSWORD or ~/.pgpass). Raises (MensErro) when the
 // database cannot be opened.
 class HOST_EXPORT dtmDBGeral
 {

@@ -6,6 +6,7 @@
 #include "errors/HostError.h"
 
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
@@ -30,6 +31,21 @@ TEST_F(dtmDBGeralTest, OpensTheConfiguredFileOnceAndSharesIt)
     EXPECT_EQ(first.databaseName(), db.path());
     EXPECT_EQ(dtmDBGeral::instance().adcGeral().connectionName(), first.connectionName());
     EXPECT_EQ(dtmDBGeral::instance().dtbGeral().connectionName(), first.connectionName());
+}
+
+TEST_F(dtmDBGeralTest, TheSharedConnectionCannotWrite)
+{
+    LocalDatabase db;
+    ASSERT_TRUE(db.isValid());
+    QSqlQuery query(dtmDBGeral::instance().database());
+    for (const char *statement :
+         {"DELETE FROM FILIAL", "INSERT INTO OPERGRUPOP VALUES ('01', 'X')",
+          "UPDATE PARAMGERAL SET IDUTCARDPADR = 'N'", "CREATE TABLE X (A int)"})
+        EXPECT_FALSE(query.exec(QLatin1String(statement))) << statement;
+    EXPECT_EQ(db.rowCount(QStringLiteral("FILIAL")), 5);
+    EXPECT_EQ(db.rowCount(QStringLiteral("OPERGRUPOP")), 1);
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT COUNT(*) FROM FILIAL")) && query.next());
+    EXPECT_EQ(query.value(0).toInt(), 5);
 }
 
 TEST_F(dtmDBGeralTest, MissingDatabaseIsAClearErrorAndCreatesNothing)
