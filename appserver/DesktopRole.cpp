@@ -2,6 +2,7 @@
 
 #include "appserver/Administration.h"
 #include "appserver/PasswordHash.h"
+#include "appserver/PasswordRules.h"
 #include "appserver/SqlExecution.h"
 #include "appserver/WriteTransaction.h"
 
@@ -46,9 +47,9 @@ QVariantList row(const QSqlDatabase &database, const QString &sql, const QVarian
 QByteArray checkedPassword(const QString &password)
 {
     static const QRegularExpression printable(QStringLiteral("^[\\x20-\\x7e]+$"));
-    if (password.size() < Administration::minimumPasswordLength)
-        throw Administration::Refusal(QStringLiteral("A senha deve ter pelo menos %1 caracteres.")
-                                          .arg(Administration::minimumPasswordLength));
+    const QString problem = PasswordRules::problem(password, QString());
+    if (!problem.isEmpty())
+        throw Administration::Refusal(problem);
     // Outside ASCII libpq would prepare the text first (SASLprep), and a verifier made here
     // could then never match.
     if (!printable.match(password).hasMatch())

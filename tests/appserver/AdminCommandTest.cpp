@@ -481,7 +481,7 @@ TEST_F(AdminCommandTest, theCommandsReadTheSettingsAndCredentialsOfTheService)
     const CommandResult added = runAs({QStringLiteral("operator"), QStringLiteral("add"),
                                        QStringLiteral("ADMIN"), QStringLiteral("--password-file"),
                                        QStringLiteral("-"), QStringLiteral("--config"), config},
-                                      environment, "admin-Pass-123\n");
+                                      environment, "kitchen-Pass-123\n");
     EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
     EXPECT_EQ(added.out, QStringLiteral("operator ADMIN added\n"));
     // A misspelt section is named, and the command still does its work.
@@ -490,7 +490,7 @@ TEST_F(AdminCommandTest, theCommandsReadTheSettingsAndCredentialsOfTheService)
                                                     "section [sever], ignored")))
         << added.err.toStdString();
     EXPECT_FALSE(
-        client().login(QStringLiteral("ADMIN"), QStringLiteral("admin-Pass-123")).isEmpty());
+        client().login(QStringLiteral("ADMIN"), QStringLiteral("kitchen-Pass-123")).isEmpty());
 
     // The service, on the same file and environment: it starts, names the same key in its log,
     // and lets in the operator the command made.
@@ -501,7 +501,7 @@ TEST_F(AdminCommandTest, theCommandsReadTheSettingsAndCredentialsOfTheService)
         environment);
     ASSERT_GT(port, 0);
     ServerClient other("127.0.0.1", port);
-    EXPECT_FALSE(other.login(QStringLiteral("ADMIN"), QStringLiteral("admin-Pass-123")).isEmpty());
+    EXPECT_FALSE(other.login(QStringLiteral("ADMIN"), QStringLiteral("kitchen-Pass-123")).isEmpty());
     service.terminate();
     EXPECT_TRUE(service.waitForFinished(15000));
     const QString log = QString::fromUtf8(service.readAllStandardError());

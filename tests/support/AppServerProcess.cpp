@@ -78,8 +78,11 @@ AppServerProcess::AppServerProcess(const Options &options)
             return;
         }
     }
+    // A standby replays a copied database only some time after the copy, and libpq tries no
+    // other host for a database it does not find: with one, the demo is filled in place.
+    const bool copyDemo = m_options.initDemo && !m_options.standby;
     const DemoTemplate *demo = nullptr;
-    if (m_options.initDemo) {
+    if (copyDemo) {
         demo = demoTemplate();
         if (!demo)
             return;
@@ -93,6 +96,11 @@ AppServerProcess::AppServerProcess(const Options &options)
         }
     } else if (demo && !copyDemoFile(demo->location)) {
         return;
+    }
+    if (m_options.initDemo && !copyDemo) {
+        const DemoTemplate inPlace {m_demoPassword, m_databaseName};
+        if (!fillDemo(inPlace) || (!m_options.demoReleases && !removeDemoReleases(m_databaseName)))
+            return;
     }
     startServer();
 }
