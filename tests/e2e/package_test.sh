@@ -7,12 +7,30 @@ build="$(cd "$1" && pwd)"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 server_pid=""
+# Processes still running with one of this run's files on their command line.
+leftovers() {
+    local cmdline
+    for cmdline in /proc/[0-9]*/cmdline; do
+        if [[ "$({ tr '\0' ' ' <"$cmdline"; } 2>/dev/null)" == *"$work/"* ]]; then
+            cmdline="${cmdline#/proc/}"
+            echo "${cmdline%/cmdline}"
+        fi
+    done
+}
 finish() {
+    local status=$? left
     if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
         kill -TERM "$server_pid"
         wait "$server_pid" || true
     fi
+    left="$(leftovers)"
+    if [ -n "$left" ]; then
+        echo "package_test: still running after the test: $(echo $left)" >&2
+        kill -KILL $left 2>/dev/null || true
+        status=1
+    fi
     rm -rf "$work"
+    exit "$status"
 }
 trap finish EXIT
 fail() {
@@ -54,8 +72,9 @@ for elf in "$root"/usr/lib/cdp31400/bin/* "$root"/usr/lib/cdp31400/modules/*.so 
 done
 
 # A clean environment: none of the variables the build's tests set.
+clean_env=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8)
 run() {
-    env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 "$@"
+    "${clean_env[@]}" "$@"
 }
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
@@ -63,7 +82,8 @@ cd "$work"
 password="pkg-$(head -c 12 /dev/urandom | base64 | tr -d '/+=')"
 run APPSERVER_DEMO_PASSWORD="$password" "$root/usr/bin/appserver" --init-demo --db "$work/demo.db" \
     >"$work/init.log" 2>&1 || fail "the extracted server could not fill the demo database"
-run "$root/usr/bin/appserver" --serve --listen 127.0.0.1 --port 0 --db "$work/demo.db" \
+# Not through run: $! of a backgrounded function is a subshell, not the server.
+"${clean_env[@]}" "$root/usr/bin/appserver" --serve --listen 127.0.0.1 --port 0 --db "$work/demo.db" \
     >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 port=""
