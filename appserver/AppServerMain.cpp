@@ -60,6 +60,7 @@ int runAppServer(const QStringList &arguments, const QProcessEnvironment &enviro
     }
     const ServerConfig &config = parsed.config;
     Log::setLevel(config.logLevel);
+    Log::setInstanceName(config.instanceName);
 
     // Signals are routed to a thread before the worker threads exist, so they inherit the mask.
     std::atomic<HttpServer *> running {nullptr};
