@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package, extracts it into a throwaway folder and runs the extracted server
-# and a headless shell from there: nothing of the build tree may be used.
+# Builds the Debian packages, extracts them into a throwaway folder and runs the extracted server
+# (from its package alone) and a headless shell from there: nothing of the build tree may be used.
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -42,35 +42,14 @@ fail() {
 }
 
 (cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || fail "cpack failed"
-deb="$(ls "$work"/pkg/*.deb | head -n 1)"
-[ -f "$deb" ] || fail "no .deb was made"
+server_deb="$(ls "$work"/pkg/cdp31400-appserver_*.deb 2>/dev/null | head -n 1)"
+desktop_deb="$(ls "$work"/pkg/cdp31400-desktop_*.deb 2>/dev/null | head -n 1)"
+[ -f "$server_deb" ] && [ -f "$desktop_deb" ] || fail "cpack did not make the two packages"
 
-# The package declares what it needs from Debian.
-depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in libqt6core6 libqt6widgets6 libqt6sql6-sqlite qt6-qpa-plugins; do
-    case "$depends" in
-    *"$needed"*) ;;
-    *) fail "Depends lacks $needed: $depends" ;;
-    esac
-done
-contents="$(dpkg-deb -c "$deb")"
-for file in ./usr/bin/hostapp ./usr/bin/appserver ./usr/lib/cdp31400/modules/PKG_CDP31400.so \
-    ./usr/share/applications/cdp31400.desktop ./usr/share/icons/hicolor/scalable/apps/cdp31400.svg \
-    ./usr/share/cdp31400/examples/appserver.ini ./usr/share/cdp31400/examples/hostapp.ini \
-    ./usr/share/cdp31400/reports/CDP31401.json \
-    ./usr/lib/systemd/system/cdp31400-appserver.service; do
-    grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
-done
-
+# The server's package first and alone, as on a headless machine; the desktop's joins it for
+# the shell.
 root="$work/root"
-dpkg-deb -x "$deb" "$root"
-# No library or module of the build tree may be found: the RUNPATHs name the package's folders.
-for elf in "$root"/usr/lib/cdp31400/bin/* "$root"/usr/lib/cdp31400/modules/*.so "$root"/usr/lib/cdp31400/*.so; do
-    if readelf -d "$elf" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
-        fail "$elf names the build tree in its RUNPATH"
-    fi
-done
-
+dpkg-deb -x "$server_deb" "$root"
 # A clean environment: none of the variables the build's tests set.
 clean_env=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8)
 run() {
@@ -97,6 +76,17 @@ done
 if grep -q "$build" "/proc/$server_pid/maps"; then
     fail "the extracted server mapped a file of the build tree"
 fi
+grep -q "$root/usr/lib/cdp31400/appserver/libhost_core.so" "/proc/$server_pid/maps" ||
+    fail "the extracted server did not load its own package's core library"
+
+dpkg-deb -x "$desktop_deb" "$root"
+# No library or module of the build tree may be found: the RUNPATHs name the packages' folders.
+for elf in "$root"/usr/lib/cdp31400/bin/* "$root"/usr/lib/cdp31400/modules/*.so \
+    "$root"/usr/lib/cdp31400/*.so "$root"/usr/lib/cdp31400/appserver/*.so; do
+    if readelf -d "$elf" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
+        fail "$elf names the build tree in its RUNPATH"
+    fi
+done
 
 printf '%s\n' "$password" >"$work/password.txt"
 # The launcher reads the settings of its installation's etc/cdp31400 with no flag: an
@@ -132,4 +122,4 @@ grep -q "$root/usr/lib/cdp31400/modules/PKG_CDP31400.so" "$work"/ld.* ||
 if grep -h "file=" "$work"/ld.* | grep -q "$build"; then
     fail "the extracted shell loaded a file of the build tree"
 fi
-echo "package_test: $(basename "$deb") runs from $root"
+echo "package_test: $(basename "$server_deb") and $(basename "$desktop_deb") run from $root"

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The server's systemd units and logrotate file as shipped: the sandbox scores at most 3.0 in
+# systemd-analyze's review, no setting is unknown to systemd, the open-files limit is above the
+# server's connection cap, the template's command line starts the real server with every log
+# line naming the instance, and logrotate reads its file without error.
+# Usage: unit_files_test.sh BUILD_DIR
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+units="$source_dir/packaging/systemd"
+appserver="$build/bin/appserver"
+work="$(mktemp -d)"
+server_pid=""
+finish() {
+    if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
+        kill -KILL "$server_pid"
+    fi
+    rm -rf "$work"
+}
+trap finish EXIT
+export LC_ALL=C
+failures=0
+fail() {
+    echo "unit_files_test: $*" >&2
+    failures=$((failures + 1))
+}
+[ -x "$appserver" ] || { echo "unit_files_test: no server at $appserver" >&2; exit 1; }
+
+# An instance of the template is reviewed as the file systemd would make of it.
+cp "$units/cdp31400-appserver.service" "$work/"
+cp "$units/cdp31400-appserver@.service" "$work/cdp31400-appserver@b.service"
+cap="$("$appserver" --help | sed -n 's/.*--max-connections .*(default \([0-9]*\)).*/\1/p')"
+[ -n "$cap" ] || fail "the server's help names no default connection cap"
+for unit in "$work"/*.service; do
+    name="${unit##*/}"
+    systemd-analyze security --offline=true --no-pager "$unit" >"$work/$name.review" \
+        2>"$work/$name.warnings" || true
+    score="$(sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p' "$work/$name.review")"
+    if [ -z "$score" ]; then
+        fail "$name: no score: $(cat "$work/$name.warnings")"
+    elif ! awk -v s="$score" 'BEGIN { exit !(s <= 3.0) }'; then
+        fail "$name: exposure $score, above 3.0: $(grep '✗' "$work/$name.review")"
+    fi
+    if grep -Ei 'unknown|invalid|failed to parse|ignoring' "$work/$name.warnings"; then
+        fail "$name: settings systemd does not take"
+    fi
+    limit="$(sed -n 's/^LimitNOFILE=//p' "$unit")"
+    if [ -z "$limit" ] || [ -z "$cap" ] || [ "$limit" -le "$cap" ]; then
+        fail "$name: LimitNOFILE=${limit:-unset} is not above the connection cap ${cap:-?}"
+    fi
+    grep -qx 'After=.*postgresql.service.*' "$unit" || fail "$name: not ordered after PostgreSQL"
+done
+
+# The template's own command line, with this build's server and a settings file of the test.
+exec_start="$(sed -n 's/^ExecStart=//p' "$units/cdp31400-appserver@.service")"
+settings="$(grep -o -- '--config [^ ]*' <<<"$exec_start" | cut -d' ' -f2)"
+printf '[server]\nport=0\n[database]\npath=%s\n' "$work/b.db" >"$work/b.ini"
+command_line="${exec_start//%i/b}"
+command_line="${command_line//\/usr\/lib\/cdp31400\/bin\/appserver/$appserver}"
+command_line="${command_line//${settings//%i/b}/$work/b.ini}"
+# shellcheck disable=SC2086
+$command_line >"$work/b.out" 2>"$work/b.log" &
+server_pid=$!
+for _ in $(seq 1 100); do
+    grep -q '^listening on' "$work/b.out" && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if grep -q '^listening on' "$work/b.out"; then
+    kill -TERM "$server_pid"
+    wait "$server_pid" || fail "the instance did not stop cleanly"
+    server_pid=""
+    [ "$(wc -l <"$work/b.log")" -ge 2 ] || fail "the instance logged almost nothing"
+    if grep -v '^[0-9-]* [0-9:.]* \[b\] ' "$work/b.log"; then
+        fail "log lines of the instance without its name"
+    fi
+else
+    fail "the template's command line did not start the server: $command_line: $(cat "$work/b.log")"
+fi
+
+# logrotate reads the shipped file (a dry run with a state file of the test).
+if ! logrotate -d -s "$work/logrotate.state" "$source_dir/packaging/logrotate/cdp31400-appserver" \
+    >"$work/logrotate.log" 2>&1 || grep -qi 'error' "$work/logrotate.log"; then
+    fail "logrotate refuses its file: $(cat "$work/logrotate.log")"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "unit_files_test: $failures failed checks" >&2
+    exit 1
+fi
+echo "unit_files_test: the units and the logrotate file are as they should be"
