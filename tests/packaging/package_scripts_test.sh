@@ -116,11 +116,15 @@ check "the purge left deb-systemd-helper's state: $(ls -R "$root/var/lib/systemd
     test -z "$(find "$root/var/lib/systemd" -name 'cdp31400*' 2>/dev/null)"
 check "the purge took the database" test -f "$root/var/lib/cdp31400/cdp31400.db"
 
-# A new installation takes the kept database over, with the new user.
-in_root adduser --system --quiet other >/dev/null 2>&1 || true
+# A new installation takes the kept database over, though its owner's account is gone and the
+# new user's number may differ; a file of an account that exists stays that account's.
+chown 4242:4242 "$root/var/lib/cdp31400/cdp31400.db"
+in_root install -m 0600 /dev/null /var/lib/cdp31400/root-file
 dpkg_root -i "$server_deb"
 check "the kept database is not the new user's: $(owner_mode /var/lib/cdp31400/cdp31400.db)" \
     test "$(owner_mode /var/lib/cdp31400/cdp31400.db)" = "cdp31400:cdp31400 600"
+check "the installation took root's file: $(owner_mode /var/lib/cdp31400/root-file)" \
+    test "$(owner_mode /var/lib/cdp31400/root-file)" = "root:root 600"
 
 # With the desktop package beside it, the server's purge keeps the shell's settings; the
 # desktop's purge takes them.
