@@ -51,15 +51,32 @@ for unit in "$work"/*.service; do
     grep -qx 'After=.*postgresql.service.*' "$unit" || fail "$name: not ordered after PostgreSQL"
 done
 
-# The template's own command line, with this build's server and a settings file of the test.
+# The template's own command line, with this build's server and a settings file of the test,
+# as near the unit's sandbox as a test can come without systemd: an unprivileged user, no
+# capabilities, no new privileges, and (where the kernel has it) no memory both writable and
+# executable, as MemoryDenyWriteExecute= enforces.
 exec_start="$(sed -n 's/^ExecStart=//p' "$units/cdp31400-appserver@.service")"
 settings="$(grep -o -- '--config [^ ]*' <<<"$exec_start" | cut -d' ' -f2)"
-printf '[server]\nport=0\n[database]\npath=%s\n' "$work/b.db" >"$work/b.ini"
+mkdir -m 0755 "$work/state"
+chown nobody:nogroup "$work/state"
+chmod 0755 "$work"
+printf '[server]\nport=0\n[database]\npath=%s\n' "$work/state/b.db" >"$work/b.ini"
+chmod 0644 "$work/b.ini"
 command_line="${exec_start//%i/b}"
 command_line="${command_line//\/usr\/lib\/cdp31400\/bin\/appserver/$appserver}"
 command_line="${command_line//${settings//%i/b}/$work/b.ini}"
+sandbox=(setpriv --reuid=nobody --regid=nogroup --clear-groups --no-new-privs
+    --bounding-set=-all --inh-caps=-all)
+# prctl(PR_SET_MDWE, PR_MDWE_REFUSE_EXEC_GAIN): kept across exec.
+mdwe=(perl -e 'syscall(157, 65, 1, 0, 0, 0) == 0 or die "no MDWE: $!\n"; exec @ARGV or die')
+if grep -qx 'MemoryDenyWriteExecute=yes' "$units/cdp31400-appserver@.service" &&
+    "${mdwe[@]}" true 2>/dev/null; then
+    sandbox+=("${mdwe[@]}")
+else
+    echo "unit_files_test: this kernel cannot refuse writable and executable memory; not checked"
+fi
 # shellcheck disable=SC2086
-$command_line >"$work/b.out" 2>"$work/b.log" &
+(cd "$work/state" && exec "${sandbox[@]}" $command_line) >"$work/b.out" 2>"$work/b.log" &
 server_pid=$!
 for _ in $(seq 1 100); do
     grep -q '^listening on' "$work/b.out" && break
@@ -67,6 +84,18 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 if grep -q '^listening on' "$work/b.out"; then
+    # A request that the server answers fully: a refused login.
+    port="$(sed -n 's/^listening on [0-9.]*:\([0-9][0-9]*\).*$/\1/p' "$work/b.out")"
+    body='{"operator":"PLAN","password":"wrong-password"}'
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: %s\r\nConnection: close\r\n\r\n%s' \
+        "${#body}" "$body" >&3
+    answer="$(timeout 10 cat <&3 || true)"
+    exec 3<&-
+    case "$answer" in
+    "HTTP/1.1 401"*) ;;
+    *) fail "the sandboxed instance did not answer the login: ${answer:0:200}" ;;
+    esac
     kill -TERM "$server_pid"
     wait "$server_pid" || fail "the instance did not stop cleanly"
     server_pid=""
