@@ -11,7 +11,7 @@ fi
 build="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 export LC_ALL=C LANG=C
 unset LANGUAGE
 failures=0
@@ -137,6 +137,72 @@ check "the server's purge left its settings" test ! -e "$root/etc/cdp31400/appse
 dpkg_root -P cdp31400-desktop
 check "the desktop's purge left /etc/cdp31400" test ! -e "$root/etc/cdp31400"
 check "the desktop's purge left its files" test ! -e "$root/usr/lib/cdp31400"
+
+# A site with the earlier single package cdp31400 and its server running. apt removes that
+# package before it installs the two that replace it; the new server is started in place of the
+# one the removal left running, with the site's user and settings.
+root="$work/old-root"
+bash "$here/make_root.sh" "$root"
+mkdir -p "$work/old/DEBIAN"
+dpkg-deb -x "$server_deb" "$work/old"
+dpkg-deb -x "$desktop_deb" "$work/old"
+rm -rf "$work/old/etc" "$work/old/usr/share/doc"
+cat >"$work/old/DEBIAN/control" <<CONTROL
+Package: cdp31400
+Version: 1.0
+Architecture: $(dpkg-deb -f "$server_deb" Architecture)
+Maintainer: $(dpkg-deb -f "$server_deb" Maintainer)
+Description: the earlier package that held the server and the shell
+CONTROL
+cat >"$work/old/DEBIAN/postinst" <<'SCRIPT'
+#!/bin/sh
+set -e
+if [ "$1" = configure ]; then
+    getent passwd cdp31400 >/dev/null ||
+        adduser --system --group --home /var/lib/cdp31400 --no-create-home cdp31400 >/dev/null
+    install -d -o cdp31400 -g cdp31400 -m 0770 /var/lib/cdp31400
+    install -d -o cdp31400 -g cdp31400 -m 0750 /var/log/cdp31400
+    install -d -m 0755 /etc/cdp31400
+    [ -e /etc/cdp31400/appserver.ini ] ||
+        install -m 0640 -g cdp31400 /usr/share/cdp31400/examples/appserver.ini /etc/cdp31400/
+fi
+SCRIPT
+chmod 0755 "$work/old/DEBIAN/postinst"
+dpkg-deb --root-owner-group -b "$work/old" "$work/pkg/old.deb" >/dev/null
+dpkg_root -i "$work/pkg/old.deb"
+old_uid="$(in_root getent passwd cdp31400 | cut -d: -f3)"
+echo "; the site's own" >>"$root/etc/cdp31400/appserver.ini"
+mkdir -p "$(dirname "$root$main_link")" "$root/run/stub-units"
+ln -s /usr/lib/systemd/system/cdp31400-appserver.service "$root$main_link"
+: >"$root/run/stub-units/cdp31400-appserver.service"
+dpkg_root -r cdp31400
+forget_calls
+dpkg_root -i "$server_deb" "$desktop_deb"
+check "the server left running by the earlier package was not restarted: $(calls | tr '\n' ';')" \
+    grep -qx "restart cdp31400-appserver.service" <(calls)
+check "the replacement is not running" active cdp31400-appserver.service
+check "the replacement made another user" \
+    test "$(in_root getent passwd cdp31400 | cut -d: -f3)" = "$old_uid"
+check "the replacement lost the site's settings" \
+    grep -q "the site's own" "$root/etc/cdp31400/appserver.ini"
+check "/var/log/cdp31400 after the replacement: $(owner_mode /var/log/cdp31400)" \
+    test "$(owner_mode /var/log/cdp31400)" = "root:cdp31400 750"
+# dpkg alone may hold both for a moment: the new packages take the old one's files over.
+dpkg_root -P cdp31400-appserver cdp31400-desktop
+dpkg_root -i "$work/pkg/old.deb"
+# dpkg leaves the old one deconfigured, broken by the new ones, and says so, until it goes.
+dpkg --root="$root" --force-depends --log=/dev/null --auto-deconfigure -i "$server_deb" \
+    "$desktop_deb" >>"$work/dpkg.log" 2>&1 || true
+dpkg_root -r cdp31400
+for package in cdp31400-appserver cdp31400-desktop; do
+    check "$package is not installed beside the earlier package" \
+        test "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' "$package")" = \
+        "install ok installed"
+done
+for file in /usr/lib/cdp31400/bin/appserver /usr/lib/cdp31400/bin/hostapp \
+    /usr/lib/cdp31400/modules/PKG_CDP31400.so /usr/lib/systemd/system/cdp31400-appserver.service; do
+    check "removing the earlier package took $file" test -f "$root$file"
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "package_scripts_test: $failures failed checks" >&2
