@@ -57,6 +57,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/hostapp.ini
         DESTINATION ${CDP_SHARE_DIR}/examples COMPONENT desktop)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/appserver.ini
         DESTINATION ${CDP_SHARE_DIR}/examples COMPONENT appserver)
+# The balancer in front of several instances, as the guide sets it up.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/nginx/appserver.conf
+        DESTINATION ${CDP_SHARE_DIR}/examples RENAME nginx-appserver.conf COMPONENT appserver)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/cdp31400.desktop DESTINATION share/applications
         COMPONENT desktop)
 # The application's own icon, the one the shell's windows show.

@@ -66,6 +66,7 @@ server ./usr/lib/systemd/system/cdp31400-appserver.service
 server ./usr/lib/systemd/system/cdp31400-appserver@.service
 server ./etc/logrotate.d/cdp31400-appserver
 server ./usr/share/cdp31400/examples/appserver.ini
+server ./usr/share/cdp31400/examples/nginx-appserver.conf
 server ./usr/share/doc/cdp31400-appserver/admin-guide.md
 server ./usr/share/doc/cdp31400-appserver/wire-protocol.md
 server ./usr/share/doc/cdp31400-appserver/copyright

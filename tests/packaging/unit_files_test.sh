@@ -31,6 +31,9 @@ cp "$units/cdp31400-appserver.service" "$work/"
 cp "$units/cdp31400-appserver@.service" "$work/cdp31400-appserver@b.service"
 cap="$("$appserver" --help | sed -n 's/.*--max-connections .*(default \([0-9]*\)).*/\1/p')"
 [ -n "$cap" ] || fail "the server's help names no default connection cap"
+bad_settings_status=0
+"$appserver" --db "$work/x.db" --port not-a-port >/dev/null 2>&1 || bad_settings_status=$?
+[ "$bad_settings_status" -ne 0 ] || fail "the server took a bad port"
 for unit in "$work"/*.service; do
     name="${unit##*/}"
     systemd-analyze security --offline=true --no-pager "$unit" >"$work/$name.review" \
@@ -49,6 +52,10 @@ for unit in "$work"/*.service; do
         fail "$name: LimitNOFILE=${limit:-unset} is not above the connection cap ${cap:-?}"
     fi
     grep -qx 'After=.*postgresql.service.*' "$unit" || fail "$name: not ordered after PostgreSQL"
+    # Restarted until the database answers, but not in a loop over settings it refuses.
+    grep -qx 'Restart=on-failure' "$unit" || fail "$name: not restarted on failure"
+    [ "$(sed -n 's/^RestartPreventExitStatus=//p' "$unit")" = "$bad_settings_status" ] ||
+        fail "$name: restarted after bad settings (exit status $bad_settings_status)"
 done
 
 # The template's own command line, with this build's server and a settings file of the test,
