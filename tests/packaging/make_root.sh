@@ -34,7 +34,10 @@ for program in /usr/bin/sh /usr/bin/dash /usr/bin/getent /usr/bin/install /usr/b
     /usr/sbin/nologin; do
     copy_program "$program"
 done
-cp -a /usr/lib/x86_64-linux-gnu/perl-base "$root/usr/lib/x86_64-linux-gnu/"
+# The modules of perl-base, which adduser and deb-systemd-helper use.
+perl_base="$(perl -e 'print grep { m{/perl-base$} } @INC')"
+mkdir -p "$root$(dirname "$perl_base")"
+cp -a "$perl_base" "$root$perl_base"
 mkdir -p "$root/usr/share/perl5/Debian"
 cp /usr/share/perl5/Debian/AdduserCommon.pm "$root/usr/share/perl5/Debian/"
 cp /usr/sbin/adduser /usr/sbin/deluser "$root/usr/sbin/"
@@ -44,7 +47,8 @@ cp "$here/systemctl-stub" "$root/usr/bin/systemctl"
 cp /etc/adduser.conf /etc/deluser.conf /etc/login.defs "$root/etc/"
 # chfn, which adduser runs for the account's description, goes through PAM.
 cp -a /etc/pam.d /etc/security "$root/etc/"
-for module in /usr/lib/x86_64-linux-gnu/security/*.so; do
+pam_modules="$(dirname "$(readlink -f "$(dpkg -L libpam-modules | grep -m1 '/pam_unix\.so$')")")"
+for module in "$pam_modules"/*.so; do
     copy_program "$module"
 done
 printf 'root:x:0:0:root:/root:/bin/sh\n' >"$root/etc/passwd"

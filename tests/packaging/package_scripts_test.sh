@@ -70,6 +70,7 @@ check "the logrotate file is not installed" test -f "$root/etc/logrotate.d/cdp31
 
 # The administrator's site: own settings, the database password, a TLS key, a second instance
 # running, a database and a log.
+mkdir -p "$root/etc/cdp31400"
 echo "; the site's own" >>"$root/etc/cdp31400/appserver.ini"
 echo "PGPASSWORD=secret" >"$root/etc/cdp31400/appserver.env"
 echo "key" >"$root/etc/cdp31400/server.key"

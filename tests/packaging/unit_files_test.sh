@@ -74,10 +74,15 @@ command_line="${command_line//\/usr\/lib\/cdp31400\/bin\/appserver/$appserver}"
 command_line="${command_line//${settings//%i/b}/$work/b.ini}"
 sandbox=(setpriv --reuid=nobody --regid=nogroup --clear-groups --no-new-privs
     --bounding-set=-all --inh-caps=-all)
-# prctl(PR_SET_MDWE, PR_MDWE_REFUSE_EXEC_GAIN): kept across exec.
-mdwe=(perl -e 'syscall(157, 65, 1, 0, 0, 0) == 0 or die "no MDWE: $!\n"; exec @ARGV or die')
+# prctl(PR_SET_MDWE, PR_MDWE_REFUSE_EXEC_GAIN), kept across exec; prctl's number by machine.
+case "$(uname -m)" in
+x86_64) prctl=157 ;;
+aarch64) prctl=167 ;;
+*) prctl="" ;;
+esac
+mdwe=(perl -e "syscall($prctl, 65, 1, 0, 0, 0) == 0 or die; exec @ARGV or die")
 if grep -qx 'MemoryDenyWriteExecute=yes' "$units/cdp31400-appserver@.service" &&
-    "${mdwe[@]}" true 2>/dev/null; then
+    [ -n "$prctl" ] && "${mdwe[@]}" true 2>/dev/null; then
     sandbox+=("${mdwe[@]}")
 else
     echo "unit_files_test: this kernel cannot refuse writable and executable memory; not checked"
