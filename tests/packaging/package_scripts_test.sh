@@ -11,7 +11,7 @@ fi
 build="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 export LC_ALL=C LANG=C
 unset LANGUAGE
 failures=0
