@@ -9,7 +9,7 @@
 #   share/applications, share/icons      the desktop entry and its icon
 #   share/doc/<package>/                 the guides, the copyright and the changelog
 #   lib/systemd/system/                  the server's units (in the package)
-# Two components, two packages: "appserver" (cdp31400-appserver: Qt Core, Network and Sql only,
+# Two components, two packages: "appserver" (cdp31400-appserver: Qt Core and Sql only,
 # for a headless machine) and "desktop" (cdp31400-desktop: the shell, the module, the reports).
 set(CDP_PKG_DIR lib/cdp31400)
 set(CDP_SHARE_DIR share/cdp31400)
