@@ -8,6 +8,7 @@
 #   share/cdp31400/examples/             sample settings of the shell and the server
 #   share/applications, share/icons      the desktop entry and its icon
 #   share/doc/<package>/                 the guides, the copyright and the changelog
+#   share/man/man1/                      the programs' manual pages
 #   lib/systemd/system/                  the server's units (in the package)
 # Two components, two packages: "appserver" (cdp31400-appserver: Qt Core and Sql only,
 # for a headless machine) and "desktop" (cdp31400-desktop: the shell, the module, the reports).
@@ -81,7 +82,24 @@ add_custom_command(OUTPUT ${CDP_CHANGELOG_GZ}
     COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${CDP_CHANGELOG_GZ}
     DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
     VERBATIM)
-add_custom_target(package_changelog ALL DEPENDS ${CDP_CHANGELOG_GZ})
+# The programs' manual pages, compressed the same way.
+set(CDP_MAN_PAGES)
+foreach(program appserver hostapp)
+    set(page ${CMAKE_BINARY_DIR}/packaging/${program}.1.gz)
+    add_custom_command(OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+        COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/man/${program}.1 > ${page}
+        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/man/${program}.1
+        VERBATIM)
+    list(APPEND CDP_MAN_PAGES ${page})
+endforeach()
+add_custom_target(package_documents ALL DEPENDS ${CDP_CHANGELOG_GZ} ${CDP_MAN_PAGES})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/appserver.1.gz DESTINATION share/man/man1
+        COMPONENT appserver)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/hostapp.1.gz DESTINATION share/man/man1
+        COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian/cdp31400-appserver
+        DESTINATION share/lintian/overrides COMPONENT appserver)
 foreach(component appserver desktop)
     if(component STREQUAL "appserver")
         set(package ${CDP_SERVER_PACKAGE})

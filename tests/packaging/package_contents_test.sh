@@ -71,6 +71,7 @@ server ./usr/share/doc/cdp31400-appserver/admin-guide.md
 server ./usr/share/doc/cdp31400-appserver/wire-protocol.md
 server ./usr/share/doc/cdp31400-appserver/copyright
 server ./usr/share/doc/cdp31400-appserver/changelog.gz
+server ./usr/share/man/man1/appserver.1.gz
 desktop ./usr/bin/hostapp
 desktop ./usr/lib/cdp31400/bin/hostapp
 desktop ./usr/lib/cdp31400/libhost.so
@@ -83,6 +84,7 @@ desktop ./usr/share/icons/hicolor/scalable/apps/cdp31400.svg
 desktop ./usr/share/doc/cdp31400-desktop/planner-guide.md
 desktop ./usr/share/doc/cdp31400-desktop/copyright
 desktop ./usr/share/doc/cdp31400-desktop/changelog.gz
+desktop ./usr/share/man/man1/hostapp.1.gz
 TABLE
 # dpkg refuses to install two packages that hold the same file; folders may be shared.
 shared="$(comm -12 "$work/server.files" "$work/desktop.files" | grep -v '/$' || true)"
