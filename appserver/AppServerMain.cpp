@@ -62,6 +62,7 @@ int runAppServer(const QStringList &arguments, const QProcessEnvironment &enviro
     }
     const ServerConfig &config = parsed.config;
     Log::setLevel(config.logLevel);
+    Log::setInstanceName(config.instanceName);
     for (const QString &warning : parsed.warnings)
         Log::warning(warning);
 

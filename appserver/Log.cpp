@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<int> g_level {static_cast<int>(LogLevel::Info)};
 std::mutex g_writeMutex;
+QByteArray g_instancePrefix; // "[name] ", written under g_writeMutex
 
 const char *levelName(LogLevel level)
 {
@@ -55,16 +56,23 @@ bool parseLevel(const QString &text, LogLevel &level)
     return false;
 }
 
+void setInstanceName(const QString &name)
+{
+    std::lock_guard lock(g_writeMutex);
+    g_instancePrefix = name.isEmpty() ? QByteArray() : '[' + name.toUtf8() + "] ";
+}
+
 void write(LogLevel messageLevel, const QString &message)
 {
     if (static_cast<int>(messageLevel) < g_level.load())
         return;
     // One message, one line, of a bounded length, whatever outside input it quotes.
-    const QByteArray line =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8()
-        + ' ' + levelName(messageLevel) + ": " + echoedText(message, maxMessageChars).toUtf8()
-        + '\n';
+    const QByteArray time =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    const QByteArray text = echoedText(message, maxMessageChars).toUtf8();
     std::lock_guard lock(g_writeMutex);
+    const QByteArray line =
+        time + ' ' + g_instancePrefix + levelName(messageLevel) + ": " + text + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
 }

@@ -15,6 +15,10 @@ LogLevel level();
 // "debug", "info", "warning" or "error"; false for anything else.
 bool parseLevel(const QString &text, LogLevel &level);
 
+// The name of this instance among several on one host ("" for none): every line carries it.
+// Set before any other thread logs.
+void setInstanceName(const QString &name);
+
 void write(LogLevel level, const QString &message);
 inline void debug(const QString &message)
 {

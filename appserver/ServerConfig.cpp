@@ -50,6 +50,9 @@ const ValueOption valueOptions[] = {
     {"config", "FILE", "INI file with settings."},
     {"session-ttl", "SECONDS", "Session lifetime (default 28800)."},
     {"log-level", "LEVEL", "debug, info (default), warning or error."},
+    {"instance-name", "NAME",
+     "This instance's name among several on one host, in each log line (letters, digits, "
+     "'-', '_', '.', ':'; at most 64)."},
     {"io-threads", "N", "Network threads (default 2)."},
     {"header-timeout", "SECONDS", "Time a request's head may take to arrive (default 10)."},
     {"max-connections", "N", "Open connections in all (default 10000)."},
@@ -319,6 +322,16 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
     if (value("log-level", QStringLiteral("log/level"), text)
         && !Log::parseLevel(text, config.logLevel))
         return fail(QStringLiteral("Invalid log level: \"%1\"").arg(text));
+
+    if (parser.isSet(QStringLiteral("instance-name"))) {
+        // It starts every log line: nothing that could forge or break one.
+        static const QRegularExpression instanceName(
+            QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_.:-]{1,64}")));
+        config.instanceName = parser.value(QStringLiteral("instance-name"));
+        if (!instanceName.match(config.instanceName).hasMatch())
+            return fail(QStringLiteral("Invalid instance name: letters, digits, '-', '_', '.' "
+                                       "and ':' only, at most 64"));
+    }
 
     DatabaseSettings &database = config.database;
     if (value("db-driver", QStringLiteral("database/driver"), text))

@@ -41,6 +41,7 @@ struct ServerConfig
     qint64 maxBodyBytes = 8 * 1024 * 1024;
     int passwordIterations = 120000;
     LogLevel logLevel = LogLevel::Info;
+    QString instanceName; // several instances on one host: each log line names its own
     DatabaseSettings database;
     bool initDemo = false;
     bool serve = true;

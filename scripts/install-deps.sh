@@ -13,6 +13,7 @@ packages=(
     libsqlite3-dev
     xvfb xauth xdotool poppler-utils dpkg-dev binutils clang-format fonts-dejavu-core
     clang-14 libclang-rt-14-dev nginx
+    lintian logrotate systemd adduser passwd init-system-helpers libpam-modules
 )
 
 missing=()

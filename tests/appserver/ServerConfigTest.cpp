@@ -92,6 +92,21 @@ TEST(ServerConfigTest, refusesBadSettings)
         {"a demo password holding a demo operator's code",
          {QStringLiteral("--db"), QStringLiteral("a.db"), QStringLiteral("--init-demo"),
           QStringLiteral("--config"), codeDemo}},
+        {"empty instance name",
+         {QStringLiteral("--db"), QStringLiteral("a.db"), QStringLiteral("--instance-name"),
+          QString()}},
+        {"instance name with a space",
+         {QStringLiteral("--db"), QStringLiteral("a.db"), QStringLiteral("--instance-name"),
+          QStringLiteral("site b")}},
+        {"instance name with a line break",
+         {QStringLiteral("--db"), QStringLiteral("a.db"), QStringLiteral("--instance-name"),
+          QStringLiteral("b\n2026-01-01 00:00:00.000 error: forged")}},
+        {"instance name ending in a line break",
+         {QStringLiteral("--db"), QStringLiteral("a.db"), QStringLiteral("--instance-name"),
+          QStringLiteral("b\n")}},
+        {"instance name of 65 characters",
+         {QStringLiteral("--db"), QStringLiteral("a.db"), QStringLiteral("--instance-name"),
+          QString(65, QLatin1Char('b'))}},
     };
     for (const Case &c : cases) {
         const ConfigParseResult result = parse(c.arguments);

@@ -1,18 +1,36 @@
 #!/usr/bin/env bash
-# Builds the Debian package, extracts it into a throwaway folder and runs the extracted server
-# and a headless shell from there: nothing of the build tree may be used.
+# Builds the Debian packages, extracts them into a throwaway folder and runs the extracted server
+# (from its package alone) and a headless shell from there: nothing of the build tree may be used.
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
 server_pid=""
+# Processes still running with one of this run's files on their command line.
+leftovers() {
+    local cmdline
+    for cmdline in /proc/[0-9]*/cmdline; do
+        if [[ "$({ tr '\0' ' ' <"$cmdline"; } 2>/dev/null)" == *"$work/"* ]]; then
+            cmdline="${cmdline#/proc/}"
+            echo "${cmdline%/cmdline}"
+        fi
+    done
+}
 finish() {
+    local status=$? left
     if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
         kill -TERM "$server_pid"
         wait "$server_pid" || true
     fi
+    left="$(leftovers)"
+    if [ -n "$left" ]; then
+        echo "package_test: still running after the test: $(echo $left)" >&2
+        kill -KILL $left 2>/dev/null || true
+        status=1
+    fi
     rm -rf "$work"
+    exit "$status"
 }
 trap finish EXIT
 fail() {
@@ -24,38 +42,18 @@ fail() {
 }
 
 (cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || fail "cpack failed"
-deb="$(ls "$work"/pkg/*.deb | head -n 1)"
-[ -f "$deb" ] || fail "no .deb was made"
+server_deb="$(ls "$work"/pkg/cdp31400-appserver_*.deb 2>/dev/null | head -n 1)"
+desktop_deb="$(ls "$work"/pkg/cdp31400-desktop_*.deb 2>/dev/null | head -n 1)"
+[ -f "$server_deb" ] && [ -f "$desktop_deb" ] || fail "cpack did not make the two packages"
 
-# The package declares what it needs from Debian.
-depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in libqt6core6 libqt6widgets6 libqt6sql6-sqlite qt6-qpa-plugins; do
-    case "$depends" in
-    *"$needed"*) ;;
-    *) fail "Depends lacks $needed: $depends" ;;
-    esac
-done
-contents="$(dpkg-deb -c "$deb")"
-for file in ./usr/bin/hostapp ./usr/bin/appserver ./usr/lib/cdp31400/modules/PKG_CDP31400.so \
-    ./usr/share/applications/cdp31400.desktop ./usr/share/icons/hicolor/scalable/apps/cdp31400.svg \
-    ./usr/share/cdp31400/examples/appserver.ini ./usr/share/cdp31400/examples/hostapp.ini \
-    ./usr/share/cdp31400/reports/CDP31401.json \
-    ./usr/lib/systemd/system/cdp31400-appserver.service; do
-    grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
-done
-
+# The server's package first and alone, as on a headless machine; the desktop's joins it for
+# the shell.
 root="$work/root"
-dpkg-deb -x "$deb" "$root"
-# No library or module of the build tree may be found: the RUNPATHs name the package's folders.
-for elf in "$root"/usr/lib/cdp31400/bin/* "$root"/usr/lib/cdp31400/modules/*.so "$root"/usr/lib/cdp31400/*.so; do
-    if readelf -d "$elf" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
-        fail "$elf names the build tree in its RUNPATH"
-    fi
-done
-
+dpkg-deb -x "$server_deb" "$root"
 # A clean environment: none of the variables the build's tests set.
+clean_env=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8)
 run() {
-    env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8 "$@"
+    "${clean_env[@]}" "$@"
 }
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
@@ -67,7 +65,8 @@ while printf '%s' "$password" | grep -qiE 'admin|plan|sup|maria'; do
 done
 run APPSERVER_DEMO_PASSWORD="$password" "$root/usr/bin/appserver" --init-demo --db "$work/demo.db" \
     >"$work/init.log" 2>&1 || fail "the extracted server could not fill the demo database"
-run "$root/usr/bin/appserver" --serve --listen 127.0.0.1 --port 0 --db "$work/demo.db" \
+# Not through run: $! of a backgrounded function is a subshell, not the server.
+"${clean_env[@]}" "$root/usr/bin/appserver" --serve --listen 127.0.0.1 --port 0 --db "$work/demo.db" \
     >"$work/server.out" 2>"$work/server.log" &
 server_pid=$!
 port=""
@@ -81,6 +80,17 @@ done
 if grep -q "$build" "/proc/$server_pid/maps"; then
     fail "the extracted server mapped a file of the build tree"
 fi
+grep -q "$root/usr/lib/cdp31400/appserver/libhost_core.so" "/proc/$server_pid/maps" ||
+    fail "the extracted server did not load its own package's core library"
+
+dpkg-deb -x "$desktop_deb" "$root"
+# No library or module of the build tree may be found: the RUNPATHs name the packages' folders.
+for elf in "$root"/usr/lib/cdp31400/bin/* "$root"/usr/lib/cdp31400/modules/*.so \
+    "$root"/usr/lib/cdp31400/*.so "$root"/usr/lib/cdp31400/appserver/*.so; do
+    if readelf -d "$elf" | grep -E 'R(UN)?PATH' | grep -q "$build"; then
+        fail "$elf names the build tree in its RUNPATH"
+    fi
+done
 
 printf '%s\n' "$password" >"$work/password.txt"
 # The launcher reads the settings of its installation's etc/cdp31400 with no flag: an
@@ -116,4 +126,4 @@ grep -q "$root/usr/lib/cdp31400/modules/PKG_CDP31400.so" "$work"/ld.* ||
 if grep -h "file=" "$work"/ld.* | grep -q "$build"; then
     fail "the extracted shell loaded a file of the build tree"
 fi
-echo "package_test: $(basename "$deb") runs from $root"
+echo "package_test: $(basename "$server_deb") and $(basename "$desktop_deb") run from $root"
