@@ -501,7 +501,8 @@ TEST_F(AdminCommandTest, theCommandsReadTheSettingsAndCredentialsOfTheService)
         environment);
     ASSERT_GT(port, 0);
     ServerClient other("127.0.0.1", port);
-    EXPECT_FALSE(other.login(QStringLiteral("ADMIN"), QStringLiteral("kitchen-Pass-123")).isEmpty());
+    EXPECT_FALSE(
+        other.login(QStringLiteral("ADMIN"), QStringLiteral("kitchen-Pass-123")).isEmpty());
     service.terminate();
     EXPECT_TRUE(service.waitForFinished(15000));
     const QString log = QString::fromUtf8(service.readAllStandardError());

@@ -59,7 +59,7 @@ check "no system user cdp31400" user_exists
 check "the user is not a system account" \
     test "$(in_root getent passwd cdp31400 | cut -d: -f3)" -lt 1000
 check "/var/lib/cdp31400: $(owner_mode /var/lib/cdp31400)" \
-    test "$(owner_mode /var/lib/cdp31400)" = "cdp31400:cdp31400 770"
+    test "$(owner_mode /var/lib/cdp31400)" = "cdp31400:cdp31400 750"
 check "/var/log/cdp31400: $(owner_mode /var/log/cdp31400)" \
     test "$(owner_mode /var/log/cdp31400)" = "root:cdp31400 750"
 check "appserver.ini: $(owner_mode /etc/cdp31400/appserver.ini)" \
