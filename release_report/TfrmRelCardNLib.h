@@ -77,4 +77,6 @@ private:
     bool boModoLog = false;
     QString stServicosRel;
     quint16 wTipoCusto = 0;
+    // True once a fetch of print mode has loaded and filled the rows.
+    bool boBuscou = false;
 };

@@ -242,6 +242,50 @@ TEST_F(ReportRefresh, SaveAsOutputsWhatTheLastFetchLeft)
     EXPECT_EQ(joined(branches), "0001 | 0003") << joined(lines);
 }
 
+// Saving straight after opening must not write a document without rows: the first output of any
+// kind fetches; a save after that keeps to the last fetch.
+TEST_F(ReportRefresh, ASaveBeforeAnyFetchFetchesFirst)
+{
+    RecordingReleaseService service;
+    service.answer(QStringLiteral("Exec_Relatorio"),
+                   RecordingReleaseService::refusal(2, QStringLiteral("Serviço indisponível.")));
+    service.answer(QStringLiteral("Exec_Relatorio"),
+                   RecordingReleaseService::ok(Variant::fromPacket(reportRows())));
+    const QString csv = path(QStringLiteral("first.csv"));
+    const QString pdf = path(QStringLiteral("second.pdf"));
+    int callsAfterFirstSave = -1;
+    openReport(false, {}, [&](TfrmRelCardNLib &report) {
+        report.chbNLiberado->setChecked(false);
+        // A failed fetch saves nothing, and the next save tries the fetch again.
+        dialogs().answerOk();
+        report.sbtSalvarComo->click();
+        dialogs().answerSaveFile(csv, QStringLiteral("Arquivo CSV (*.csv)"));
+        report.sbtSalvarComo->click();
+        callsAfterFirstSave = int(service.calls().size());
+        report.chbLiberado->setChecked(false);
+        report.chbNLiberado->setChecked(true);
+        dialogs().answerSaveFile(pdf);
+        report.sbtSalvarComo->click();
+    });
+    EXPECT_EQ(callsAfterFirstSave, 2);
+    EXPECT_EQ(service.callsOf(QStringLiteral("Exec_Relatorio")).size(), 2) << "one fetch for both";
+    // The failure shows before any save dialog.
+    QList<DialogKind> kinds;
+    for (const ShownDialog &shown : dialogs().shown())
+        kinds << shown.kind;
+    EXPECT_EQ(kinds,
+              (QList<DialogKind> {DialogKind::Error, DialogKind::FileSave, DialogKind::FileSave}));
+    EXPECT_EQ(dialogs().shown().first().text, QStringLiteral("Serviço indisponível."));
+    const QStringList lines = fileLines(csv);
+    QStringList branches;
+    for (const QString &line : lines.mid(1)) {
+        if (!line.isEmpty())
+            branches << line.section(QLatin1Char(';'), 2, 2);
+    }
+    EXPECT_EQ(joined(branches), "0001 | 0003") << joined(lines);
+    EXPECT_EQ(joined(branchHeadings(pdfText(pdf))), "0001 | 0003");
+}
+
 TEST_F(ReportRefresh, AFailedFetchLeavesTheRowsVisibleUnfilteredWithNoOutput)
 {
     RecordingReleaseService service;
