@@ -11,6 +11,15 @@ ReportDefinitionError::ReportDefinitionError(const QString &message)
     : std::runtime_error(message.toStdString())
 { }
 
+QString ReportField::shown(const QString &text) const
+{
+    for (const auto &value : values) {
+        if (value.first == text)
+            return value.second;
+    }
+    return text;
+}
+
 QStringList ReportDefinition::fieldNames() const
 {
     QStringList names;
@@ -154,13 +163,26 @@ QString checkedFormat(const Reader &reader, const QString &format, const QString
 ReportField readField(const Reader &reader, const QJsonValue &value, const QString &path,
                       const QStringList &extraKeys = {})
 {
-    const QJsonObject object =
-        reader.object(value, path, QStringList {"field", "heading", "format"} + extraKeys);
+    const QJsonObject object = reader.object(
+        value, path, QStringList {"field", "heading", "format", "values"} + extraKeys);
     ReportField field;
     field.field = reader.fieldName(object, QStringLiteral("field"), path, true);
     field.heading = reader.text(object, QStringLiteral("heading"), path, false, field.field);
     field.format = checkedFormat(reader, reader.text(object, QStringLiteral("format"), path, false),
                                  Reader::join(path, QStringLiteral("format")));
+    if (object.contains(QStringLiteral("values"))) {
+        const QString valuesPath = Reader::join(path, QStringLiteral("values"));
+        const QJsonValue values = object.value(QStringLiteral("values"));
+        if (!values.isObject())
+            reader.fail(valuesPath, QStringLiteral("deve ser um objeto"));
+        const QJsonObject map = values.toObject();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (!it.value().isString())
+                reader.fail(Reader::join(valuesPath, it.key()),
+                            QStringLiteral("deve ser um texto"));
+            field.values.append({it.key(), it.value().toString()});
+        }
+    }
     return field;
 }
 

@@ -3,6 +3,7 @@
 #include "host_export.h"
 
 #include <QList>
+#include <QPair>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -27,6 +28,12 @@ struct HOST_EXPORT ReportField
     QString field;
     QString heading;
     QString format;
+    // Texts written in place of a value, keyed by the value as the format writes it (a mark
+    // field's 1 and 0 as "S" and "N"); values not listed are written as they are.
+    QList<QPair<QString, QString>> values;
+
+    // The text to write for a value already in the field's format.
+    QString shown(const QString &text) const;
 };
 
 // A column of the detail line. width is in characters: the text file writes at least that many,

@@ -65,11 +65,11 @@ ReportTable readReportTable(const ReportDefinition &definition, TDataSource &sou
     const int rows = source.isOpen() ? source.rowCount() : 0;
 
     QList<ValueReader> groupReaders;
-    QStringList groupFormats;
+    QList<ReportField> groupFields;
     for (const ReportGroup &group : definition.groups) {
         for (const ReportField &field : group.fields) {
             groupReaders << readerFor(definition, source, field.field);
-            groupFormats << field.format;
+            groupFields << field;
         }
     }
     QList<ValueReader> columnReaders;
@@ -83,9 +83,9 @@ ReportTable readReportTable(const ReportDefinition &definition, TDataSource &sou
         QString text;
         bool set = false;
     };
-    auto textOf = [groupThousands](Last &last, const QVariant &value, const QString &format) {
+    auto textOf = [groupThousands](Last &last, const QVariant &value, const ReportField &field) {
         if (!last.set || last.value != value) {
-            last.text = formatReportValue(value, format, groupThousands);
+            last.text = field.shown(formatReportValue(value, field.format, groupThousands));
             last.value = value;
             last.set = true;
         }
@@ -100,12 +100,11 @@ ReportTable readReportTable(const ReportDefinition &definition, TDataSource &sou
         QStringList groupCells;
         groupCells.reserve(groupReaders.size());
         for (int i = 0; i < groupReaders.size(); ++i)
-            groupCells << textOf(lastGroup[i], groupReaders.at(i)(row), groupFormats.at(i));
+            groupCells << textOf(lastGroup[i], groupReaders.at(i)(row), groupFields.at(i));
         QStringList cells;
         cells.reserve(columnReaders.size());
         for (int i = 0; i < columnReaders.size(); ++i)
-            cells << textOf(lastColumn[i], columnReaders.at(i)(row),
-                            definition.columns.at(i).format);
+            cells << textOf(lastColumn[i], columnReaders.at(i)(row), definition.columns.at(i));
         table.groupCells << groupCells;
         table.cells << cells;
     }

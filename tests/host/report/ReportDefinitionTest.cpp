@@ -55,8 +55,8 @@ TEST_F(ReportDefinitionTest, TheReportOfReleasedMenusReads)
         fields << column.field;
     EXPECT_EQ(fields,
               QStringList({"DTMESSTRING", "CDSERVFILI", "NMSERVICO", "META", "CUSTO", "IDRESTRICAO",
-                           "IDASTERISCO", "VRCUSTOLIB", "DTREFECUSTMES", "DTAPROCARDFILI",
-                           "IDCARDLIBAGRE"}));
+                           "IDASTERISCO", "IDZERADO", "VRCUSTOLIB", "DTREFECUSTMES",
+                           "DTAPROCARDFILI", "IDCARDLIBAGRE"}));
     EXPECT_FALSE(definition->legend.isEmpty());
     EXPECT_EQ(ReportEngine::defaultTitle(QStringLiteral("CDP31401"),
                                          HostSettings::instance().reportsDir()),
@@ -124,6 +124,10 @@ TEST_F(ReportDefinitionTest, AMalformedDefinitionIsNamedWithItsFault)
          "groups[0].text: {NMFILIAL} não é um valor que o texto possa usar"},
         {"{pages}", "{paginas}",
          "pageFooter[0].right: {paginas} não é um valor que o texto possa usar"},
+        {"\"width\": 20", "\"width\": 20, \"values\": [ \"S\" ]",
+         "columns[0].values: deve ser um objeto"},
+        {"\"width\": 20", "\"width\": 20, \"values\": { \"1\": 1 }",
+         "columns[0].values.1: deve ser um texto"},
         {"\"A4\"", "\"B9\"", "page.size: tamanho 'B9' desconhecido (A3, A4, A5, Letter, Legal)"},
         {"\"portrait\"", "\"sideways\"", "page.orientation: deve ser portrait ou landscape"},
         {", \"text\": \"Teste\"", "", "title.text: é obrigatório"},

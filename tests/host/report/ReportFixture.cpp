@@ -47,7 +47,7 @@ void ReportFixture::loadRows(const QList<ReportRow> &rows, const QString &title)
         packet.setValue(r, column("IDCARDLIBAGRE"), row.released);
         packet.setValue(r, column("DTREFECUSTMES"), QDate(2026, 2, 28));
         packet.setValue(r, column("DTAPROCARDFILI"), QDate(2026, 2, 15));
-        packet.setValue(r, column("IDZERADO"), 0);
+        packet.setValue(r, column("IDZERADO"), row.zeroCost);
         packet.setValue(r, column("VRCUSTOLIB"), row.cost);
     }
     m_rows.setData(packet);

@@ -33,6 +33,7 @@ struct ReportRow
     QString released = QStringLiteral("S");
     QString restricted = QStringLiteral("N");
     QString outside;
+    int zeroCost = 0;
 };
 
 // Report rows in the report's own dataset (the report row layout, its index in use), a data

@@ -89,8 +89,9 @@ TEST_F(ReportOutputTest, PdfHasGroupsRowsInIndexOrderAndThePageTexts)
     // The branch's second service line: its month, codes, marks and dates.
     const QStringList jantar = linesWith(text, QStringLiteral("Jantar"));
     ASSERT_EQ(jantar.size(), 1);
-    EXPECT_EQ(jantar.first(),
-              QStringLiteral("03/2026 00002 Jantar 10,00 12,50 N * 12,50 28/02/2026 15/02/2026 N"));
+    EXPECT_EQ(
+        jantar.first(),
+        QStringLiteral("03/2026 00002 Jantar 10,00 12,50 N * N 12,50 28/02/2026 15/02/2026 N"));
 
     ASSERT_EQ(dialogs().shown().size(), 1);
     const ShownDialog &save = dialogs().shown().first();
@@ -201,18 +202,59 @@ TEST_F(ReportOutputTest, CsvHasAHeaderLineAndOneLinePerRow)
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines.at(0),
               QStringLiteral("Central;Nome da central;Filial;Nome da filial;Mês;Serv.;"
-                             "Serviço;Meta;Custo;Restr.;*;Custo lib.;Ref. custo;"
+                             "Serviço;Meta;Custo;Restr.;*;Zerado;Custo lib.;Ref. custo;"
                              "Aprovação;Liberado"));
     EXPECT_EQ(lines.at(1),
               QStringLiteral("0001;Central 0001;0001;Filial Um;03/2026;00001;Almoço;"
-                             "9,00;8,75;S;;8,75;28/02/2026;15/02/2026;S"));
+                             "9,00;8,75;S;;N;8,75;28/02/2026;15/02/2026;S"));
     EXPECT_EQ(lines.at(2),
               QStringLiteral("0001;Central 0001;0001;Filial Um;03/2026;00003;"
-                             "\"Ceia; \"\"leve\"\"\";8,00;7,00;N;;7,00;28/02/2026;"
+                             "\"Ceia; \"\"leve\"\"\";8,00;7,00;N;;N;7,00;28/02/2026;"
                              "15/02/2026;S"));
     EXPECT_EQ(lines.at(3).section(QLatin1Char(';'), 6, 8), QStringLiteral("Almoço;1234,50;1000,00"))
         << "numbers without thousands separators";
     EXPECT_EQ(lines.at(4).section(QLatin1Char(';'), 6, 6), QStringLiteral("Jantar"));
+}
+
+// A cost with an item that has no cost for the cost type is lower than the menu's real cost;
+// every output marks it, and the pages and the text say what the mark means.
+TEST_F(ReportOutputTest, EveryOutputMarksACostWithAnItemWithoutCost)
+{
+    QList<ReportRow> rows = sampleRows();
+    rows[1].zeroCost = 1; // Filial Um, Ceia
+    loadRows(rows);
+    const QString legend = QStringLiteral(
+        "Zerado S: um item do cardápio não tem custo no tipo de custo escolhido e conta como "
+        "zero; o custo está abaixo do real.");
+
+    const QString pdf = savedPdf();
+    EXPECT_EQ(linesWith(pdf, QStringLiteral("Ceia")).value(0),
+              QStringLiteral("03/2026 00003 Ceia 8,00 7,00 N S 7,00 28/02/2026 15/02/2026 S"));
+    EXPECT_EQ(
+        linesWith(pdf, QStringLiteral("Jantar")).value(0),
+        QStringLiteral("03/2026 00002 Jantar 10,00 12,50 N * N 12,50 28/02/2026 15/02/2026 N"));
+    EXPECT_TRUE(linesWith(pdf, QStringLiteral("Zerado")).value(0).contains("Restr. * Zerado"));
+    EXPECT_FALSE(linesWith(pdf, legend.left(60)).isEmpty()) << pdf.toStdString();
+
+    dialogs().answerSaveFile(scratch("zero.txt"));
+    engine.saveAsText(job());
+    const QString text = fileLines(scratch("zero.txt")).join(QLatin1Char('\n'));
+    EXPECT_EQ(linesWith(text, QStringLiteral("Ceia")).value(0),
+              QStringLiteral("03/2026 00003 Ceia 8,00 7,00 N S 7,00 28/02/2026 15/02/2026 S"));
+    EXPECT_TRUE(linesWith(text, QStringLiteral("Zerado")).value(0).contains("Restr. * Zerado"));
+    EXPECT_TRUE(text.contains(legend)) << text.toStdString();
+
+    dialogs().answerSaveFile(scratch("zero.csv"), QStringLiteral("Arquivo CSV (*.csv)"));
+    engine.saveAs(job());
+    const QStringList csv = fileLines(scratch("zero.csv"));
+    ASSERT_EQ(csv.size(), 5);
+    const int column = int(csv.at(0).split(QLatin1Char(';')).indexOf(QStringLiteral("Zerado")));
+    ASSERT_GE(column, 0) << csv.at(0).toStdString();
+    QStringList marks;
+    for (const QString &line : csv.mid(1))
+        marks << line.section(QLatin1Char(';'), 6, 6) + QLatin1Char('=')
+                + line.section(QLatin1Char(';'), column, column);
+    EXPECT_EQ(marks.join(QLatin1Char(' ')), QStringLiteral("Almoço=N Ceia=S Almoço=N Jantar=N"));
 }
 
 TEST_F(ReportOutputTest, TextFileHasAlignedColumnsUnderTheGroupHeadings)
