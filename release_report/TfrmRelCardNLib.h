@@ -57,6 +57,10 @@ public:
     const QString &servicosRel() const { return stServicosRel; }
     quint16 tipoCusto() const { return wTipoCusto; }
 
+protected:
+    // Cost type, month, selection and the released / not released filter of the rows.
+    QHash<QString, QString> reportParameters() override;
+
 private:
     void placeOwnControls();
     void createComponents();

@@ -98,6 +98,8 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
     guardedConnect(sbtCancel, &QAbstractButton::clicked, this, &TfrmDadosGerRel::sbtCancelClick);
     guardedConnect(sbtHelp, &QAbstractButton::clicked, this, &TfrmDadosGerRel::sbtHelpClick);
     guardedConnect(mnuNovoTitulo, &QAction::triggered, this, &TfrmDadosGerRel::mnuNovoTituloClick);
+    // Only the user's own pick: the screens fill and select entries themselves too.
+    connect(cbbTitulo, &QComboBox::activated, this, [this] { m_titleChosen = true; });
 
     // The bar's buttons take no focus, so each output has a key of its own.
     addShortcut(sbtPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -194,6 +196,7 @@ void TfrmDadosGerRel::mnuNovoTituloClick(QObject *sender)
         index = cbbTitulo->count() - 1;
     }
     cbbTitulo->setCurrentIndex(index);
+    m_titleChosen = true;
 }
 
 void TfrmDadosGerRel::setDataSource(TDataSource *source)
@@ -241,12 +244,20 @@ ReportJob TfrmDadosGerRel::job()
     job.reportsDir = reportsDir();
     job.source = m_dataSource;
     job.fallbackTitle = selectedTitle();
+    if (m_titleChosen)
+        job.chosenTitle = selectedTitle();
+    job.parameters = reportParameters();
     job.operatorCode = Operador();
     job.printedAt = QDateTime::currentDateTime();
     job.catalogue = msgPadrao;
     job.messages = msgMensagens;
     job.parent = this;
     return job;
+}
+
+QHash<QString, QString> TfrmDadosGerRel::reportParameters()
+{
+    return {};
 }
 
 void TfrmDadosGerRel::done(int result)

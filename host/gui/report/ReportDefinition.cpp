@@ -34,6 +34,7 @@ QStringList ReportDefinition::fieldNames() const
     }
     for (const ReportColumn &column : columns)
         add(column.field);
+    add(countField);
     return names;
 }
 
@@ -226,12 +227,14 @@ void checkPlaceholders(const Reader &reader, const QString &text, const QString 
     }
 }
 
-QList<ReportBand> readBands(const Reader &reader, const QJsonObject &root, const QString &key)
+QList<ReportBand> readBands(const Reader &reader, const QJsonObject &root, const QString &key,
+                            const QStringList &parameters)
 {
     QList<ReportBand> bands;
     if (!root.contains(key))
         return bands;
-    static const QStringList names = {"title", "page", "pages", "date", "time", "operator", "code"};
+    const QStringList names =
+        QStringList {"title", "page", "pages", "date", "time", "operator", "code"} + parameters;
     const QJsonArray list = reader.array(root.value(key), key, false);
     for (int i = 0; i < list.size(); ++i) {
         const QString path = Reader::item(key, i);
@@ -267,6 +270,55 @@ QPageSize pageSizeOf(const Reader &reader, const QString &name, const QString &p
                 QStringLiteral("tamanho '%1' desconhecido (A3, A4, A5, Letter, Legal)").arg(name));
 }
 
+QList<ReportParameter> readParameters(const Reader &reader, const QJsonObject &root)
+{
+    QList<ReportParameter> parameters;
+    const QString key = QStringLiteral("parameters");
+    if (!root.contains(key))
+        return parameters;
+    static const QStringList reserved = {"title", "page",     "pages", "date",
+                                         "time",  "operator", "code",  "counts"};
+    const QJsonArray list = reader.array(root.value(key), key, false);
+    for (int i = 0; i < list.size(); ++i) {
+        const QString path = Reader::item(key, i);
+        const QJsonObject object = reader.object(list.at(i), path, {"name", "heading", "csv"});
+        ReportParameter parameter;
+        parameter.name = reader.fieldName(object, QStringLiteral("name"), path, true);
+        const QString namePath = Reader::join(path, QStringLiteral("name"));
+        if (reserved.contains(parameter.name, Qt::CaseInsensitive))
+            reader.fail(namePath,
+                        QStringLiteral("'%1' é um valor do próprio relatório").arg(parameter.name));
+        for (const ReportParameter &other : parameters) {
+            if (other.name.compare(parameter.name, Qt::CaseInsensitive) == 0)
+                reader.fail(namePath, QStringLiteral("'%1' repetido").arg(parameter.name));
+        }
+        parameter.heading =
+            reader.text(object, QStringLiteral("heading"), path, false, parameter.name);
+        parameter.csv = reader.boolean(object, QStringLiteral("csv"), path, false);
+        parameters << parameter;
+    }
+    return parameters;
+}
+
+void readCounts(const Reader &reader, const QJsonObject &root, ReportDefinition &definition)
+{
+    const QString path = QStringLiteral("counts");
+    if (!root.contains(path))
+        return;
+    const QJsonObject counts = reader.object(root.value(path), path, {"field", "values"});
+    definition.countField = reader.fieldName(counts, QStringLiteral("field"), path, true);
+    const QString valuesPath = Reader::join(path, QStringLiteral("values"));
+    const QJsonArray values =
+        reader.array(counts.value(QStringLiteral("values")), valuesPath, true);
+    for (int i = 0; i < values.size(); ++i) {
+        const QString itemPath = Reader::item(valuesPath, i);
+        const QJsonObject object = reader.object(values.at(i), itemPath, {"value", "label"});
+        definition.counts << ReportCount {
+            reader.text(object, QStringLiteral("value"), itemPath, true),
+            reader.text(object, QStringLiteral("label"), itemPath, true)};
+    }
+}
+
 } // namespace
 
 ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fileName)
@@ -287,9 +339,10 @@ ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fi
     }
     if (!document.isObject())
         reader.fail(QString(), QStringLiteral("o documento deve ser um objeto"));
-    const QJsonObject root = reader.object(document.object(), QString(),
-                                           {"code", "title", "page", "font", "groups", "columns",
-                                            "pageHeader", "pageFooter", "legend"});
+    const QJsonObject root =
+        reader.object(document.object(), QString(),
+                      {"code", "title", "page", "font", "groups", "columns", "pageHeader",
+                       "pageFooter", "legend", "parameters", "counts", "total", "continued"});
 
     ReportDefinition definition;
     definition.fileName = fileName;
@@ -339,12 +392,17 @@ ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fi
         definition.fontSize = reader.number(font, QStringLiteral("size"), path, 8, 4, 24);
     }
 
+    readCounts(reader, root, definition);
+    const QStringList countsName =
+        definition.countField.isEmpty() ? QStringList() : QStringList {QStringLiteral("counts")};
+
     if (root.contains(QStringLiteral("groups"))) {
         const QJsonArray groups =
             reader.array(root.value(QStringLiteral("groups")), QStringLiteral("groups"), false);
         for (int i = 0; i < groups.size(); ++i) {
             const QString path = Reader::item(QStringLiteral("groups"), i);
-            const QJsonObject object = reader.object(groups.at(i), path, {"fields", "text"});
+            const QJsonObject object =
+                reader.object(groups.at(i), path, {"fields", "text", "total"});
             ReportGroup group;
             const QString fieldsPath = Reader::join(path, QStringLiteral("fields"));
             const QJsonArray fields =
@@ -357,6 +415,9 @@ ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fi
             group.text = reader.text(object, QStringLiteral("text"), path, true);
             checkPlaceholders(reader, group.text, Reader::join(path, QStringLiteral("text")),
                               names);
+            group.total = reader.text(object, QStringLiteral("total"), path, false);
+            checkPlaceholders(reader, group.total, Reader::join(path, QStringLiteral("total")),
+                              names + countsName);
             definition.groups << group;
         }
     }
@@ -367,8 +428,17 @@ ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fi
         definition.columns << readColumn(reader, columns.at(i),
                                          Reader::item(QStringLiteral("columns"), i));
 
-    definition.pageHeader = readBands(reader, root, QStringLiteral("pageHeader"));
-    definition.pageFooter = readBands(reader, root, QStringLiteral("pageFooter"));
+    definition.total = reader.text(root, QStringLiteral("total"), QString(), false);
+    checkPlaceholders(reader, definition.total, QStringLiteral("total"), countsName);
+    definition.continued =
+        reader.text(root, QStringLiteral("continued"), QString(), false, definition.continued);
+
+    definition.parameters = readParameters(reader, root);
+    QStringList parameterNames;
+    for (const ReportParameter &parameter : definition.parameters)
+        parameterNames << parameter.name;
+    definition.pageHeader = readBands(reader, root, QStringLiteral("pageHeader"), parameterNames);
+    definition.pageFooter = readBands(reader, root, QStringLiteral("pageFooter"), parameterNames);
 
     if (root.contains(QStringLiteral("legend"))) {
         const QString path = QStringLiteral("legend");

@@ -97,6 +97,14 @@ ReportDefinition loadDefinition(const ReportJob &job)
     }
     if (!job.source)
         MensErro(formatS(engineText(job, QStringLiteral("Fonte_Err")), {job.reportCode}));
+    // A definition that names what the rows were chosen by outputs nothing without it.
+    for (const ReportParameter &parameter : definition->parameters) {
+        if (!job.parameters.contains(parameter.name)) {
+            MensErro(QStringLiteral("A definição de relatório '%1' usa o valor '%2', que a tela "
+                                    "não informa.")
+                         .arg(definition->fileName, parameter.name));
+        }
+    }
     return *definition;
 }
 
@@ -111,6 +119,9 @@ Prepared prepare(const ReportJob &job, const ReportDefinition &definition,
     } catch (const ReportDefinitionError &error) {
         MensErro(error.message());
     }
+    if (!job.chosenTitle.trimmed().isEmpty())
+        prepared.table.title = job.chosenTitle.trimmed();
+    prepared.texts.parameters = job.parameters;
     prepared.texts.title = prepared.table.title;
     prepared.texts.code = job.reportCode;
     prepared.texts.operatorCode = job.operatorCode;
@@ -240,7 +251,7 @@ void ReportEngine::saveAs(const ReportJob &job)
     QSaveFile file(path);
     openForWriting(job, file);
     if (csv) {
-        writeReportCsv(file, prepared.definition, prepared.table);
+        writeReportCsv(file, prepared.definition, prepared.table, job.parameters);
     } else {
         QPdfWriter writer(&file);
         writer.setPageLayout(prepared.definition.pageLayout());

@@ -62,7 +62,17 @@ ReportJob ReportFixture::job(const QString &code)
     job.fallbackTitle = QStringLiteral("Título da lista");
     job.operatorCode = QStringLiteral("PLAN");
     job.printedAt = QDateTime(QDate(2026, 12, 18), QTime(9, 5, 7));
+    job.parameters = releaseParameters();
     return job;
+}
+
+QHash<QString, QString> releaseParameters()
+{
+    return {{QStringLiteral("costType"), QStringLiteral("CUSTO MÉDIO")},
+            {QStringLiteral("month"), QStringLiteral("03/2026")},
+            {QStringLiteral("selection"),
+             QStringLiteral("Seleção: central 0001, filiais 0001 e 0002, todos os serviços")},
+            {QStringLiteral("filter"), QStringLiteral("Liberado e não liberado")}};
 }
 
 QString ReportFixture::definitionFolder(const QString &code, const QByteArray &text)

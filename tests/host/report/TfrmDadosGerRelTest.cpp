@@ -48,6 +48,9 @@ public:
         TfrmDadosGerRel::mnuSalvarTextoClick(sender);
     }
 
+protected:
+    QHash<QString, QString> reportParameters() override { return releaseParameters(); }
+
 private:
     void own(const char *name, QObject *sender)
     {
