@@ -366,6 +366,33 @@ TEST_F(ReportRefresh, TheLogSaysItShowsAllItsMenus)
         << plain.join(QLatin1Char('\n')).toStdString();
 }
 
+// A title added with "Novo título..." prints; the rows keep the report's own title.
+TEST_F(ReportRefresh, ATitleTheUserAddsPrints)
+{
+    RecordingReleaseService service;
+    for (int i = 0; i < 2; ++i)
+        service.answer(QStringLiteral("Exec_Relatorio"),
+                       RecordingReleaseService::ok(Variant::fromPacket(reportRows())));
+    const QString before = path(QStringLiteral("before.txt"));
+    const QString after = path(QStringLiteral("after.pdf"));
+    QStringList rowTitles;
+    openReport(false, {}, [&](TfrmRelCardNLib &report) {
+        runOutput(report, dialogs(), Output::SaveText, before, true);
+        dialogs().answerText(QStringLiteral("Cardápios de maio - revisão"));
+        report.mnuNovoTitulo->trigger();
+        runOutput(report, dialogs(), Output::Preview, after, true);
+        for (const QVariantMap &row :
+             rowsOf(report.cdsServico->Data(), {QStringLiteral("IDRELATORIO")}))
+            rowTitles << row.value(QStringLiteral("IDRELATORIO")).toString();
+    });
+    EXPECT_EQ(fileLines(before).value(0).trimmed(), printTitle) << "no choice: as before";
+    const QString pdf = pdfText(after);
+    EXPECT_TRUE(pdf.section(QLatin1Char('\n'), 0, 0)
+                    .contains(QStringLiteral("Cardápios de maio - revisão")))
+        << pdf.toStdString();
+    EXPECT_EQ(rowTitles, QStringList(3, printTitle));
+}
+
 TEST_F(ReportRefresh, AFailedFetchLeavesTheRowsVisibleUnfilteredWithNoOutput)
 {
     RecordingReleaseService service;

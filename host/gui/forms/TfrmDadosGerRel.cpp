@@ -79,6 +79,11 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
     mnuNovoTitulo->setObjectName(QStringLiteral("mnuNovoTitulo"));
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &TfrmDadosGerRel::showEditMenu);
+    // The title list is where a user looks for a new title: it offers the entry too.
+    cbbTitulo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cbbTitulo, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        ppmEditReport->popup(cbbTitulo->mapToGlobal(position));
+    });
 
     sbtPrint->setIcon(reportIcon(ReportIconKind::Print, style()));
     sbtPreview->setIcon(reportIcon(ReportIconKind::Preview, style()));
