@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class TButtonFlat;
 class TClientDataSet;
 class TClientDataSetSource;
@@ -37,6 +38,8 @@ public:
     QCheckBox *chbLiberado = nullptr;
     QCheckBox *chbNLiberado = nullptr;
     TButtonFlat *btnLiberar = nullptr;
+    // Log mode only: what btnLiberar does.
+    QLabel *lblLiberar = nullptr;
 
     TClientDataSet *cdsServico = nullptr;
     TClientDataSetSource *dtsServico = nullptr;
@@ -67,6 +70,9 @@ private:
     void connectHandlers();
     // Print mode's bar: the release button goes and the two controls after it close the gap.
     void ConfigBotoes();
+    // Log mode: the line about the release button, below the title list or the filter group,
+    // with the window grown to hold it.
+    void showLogHint();
     // Print mode: fetches the rows, filters them by the boxes and fills the client's fields.
     void EncheCDS();
     // Print, preview and save as need a choice of released or not released menus.

@@ -213,6 +213,7 @@ void TfrmDadosGerRel::setReportCode(const QString &code)
 {
     m_reportCode = code;
     lblCodRel->setText(code);
+    showCodesOnce();
     if (cbbTitulo->count() == 0)
         cbbTitulo->addItem(ReportEngine::defaultTitle(code, reportsDir()));
 }
@@ -220,6 +221,13 @@ void TfrmDadosGerRel::setReportCode(const QString &code)
 void TfrmDadosGerRel::setScreenCode(const QString &code)
 {
     lblCodTela->setText(code);
+    showCodesOnce();
+}
+
+void TfrmDadosGerRel::showCodesOnce()
+{
+    // A report named like its screen would show one code twice, one above the other.
+    lblCodRel->setHidden(lblCodRel->text() == lblCodTela->text());
 }
 
 QString TfrmDadosGerRel::selectedTitle() const

@@ -145,6 +145,7 @@ protected:
 
 private:
     void addShortcut(QToolButton *button, const QKeySequence &key);
+    void showCodesOnce();
     void runActivate();
     void showEditMenu(const QPoint &position);
 

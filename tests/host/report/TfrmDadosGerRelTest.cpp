@@ -173,6 +173,19 @@ TEST_F(TfrmDadosGerRelTest, TheBarStaysCleanInBothLayoutsOfADerivedScreen)
     EXPECT_EQ(form->reportButton(), form->sbtPreview);
 }
 
+// A report whose code is the screen's shows it once; a report of another code shows both.
+TEST_F(TfrmDadosGerRelTest, TheCodeStandsOnceWhenReportAndScreenShareIt)
+{
+    form->show();
+    EXPECT_TRUE(form->lblCodTela->isVisible());
+    EXPECT_FALSE(form->lblCodRel->isVisible());
+    form->setReportCode(QStringLiteral("CDP31402"));
+    EXPECT_TRUE(form->lblCodTela->isVisible());
+    EXPECT_TRUE(form->lblCodRel->isVisible());
+    form->setScreenCode(QStringLiteral("CDP31402"));
+    EXPECT_FALSE(form->lblCodRel->isVisible());
+}
+
 TEST_F(TfrmDadosGerRelTest, FormHeightIsTheOuterHeight)
 {
     for (const int height : {165, 96}) {
