@@ -8,6 +8,7 @@
 #include "report/ReportCsvWriter.h"
 #include "report/ReportDefinitionFile.h"
 #include "report/ReportPainter.h"
+#include "report/ReportPreviewWindow.h"
 #include "report/ReportTable.h"
 #include "report/ReportTextWriter.h"
 
@@ -206,6 +207,7 @@ void ReportEngine::print(const ReportJob &job)
 
 void ReportEngine::preview(const ReportJob &job)
 {
+    ReportPreviewWindow::registerBuilder();
     const Prepared prepared = prepare(job, loadDefinition(job));
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(prepared.definition.pageLayout());
