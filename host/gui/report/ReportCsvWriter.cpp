@@ -37,6 +37,8 @@ void writeReportCsv(QIODevice &device, const ReportDefinition &definition, const
 {
     QTextStream out(&device);
     out.setEncoding(QStringConverter::Utf8);
+    // Spreadsheets read a CSV file without it in the system's code page.
+    out.setGenerateByteOrderMark(true);
     QStringList groupHeadings;
     for (const ReportGroup &group : definition.groups) {
         for (const ReportField &field : group.fields)

@@ -1,5 +1,6 @@
 #include "report/ReportEngine.h"
 
+#include "app/StatusMessage.h"
 #include "data/TDataSource.h"
 #include "dialogs/DialogLayer.h"
 #include "dialogs/ModalResult.h"
@@ -9,6 +10,7 @@
 #include "report/ReportDefinitionFile.h"
 #include "report/ReportPainter.h"
 #include "report/ReportPreviewWindow.h"
+#include "report/ReportSaveFolder.h"
 #include "report/ReportTable.h"
 #include "report/ReportTextWriter.h"
 
@@ -18,7 +20,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -137,14 +138,16 @@ Prepared prepare(const ReportJob &job, const ReportDefinition &definition,
                      {QDir::toNativeSeparators(path), why}));
 }
 
-QString proposedPath(const ReportJob &job, const QString &lastSaved, const QString &suffix)
+QString proposedPath(const ReportJob &job, const QString &suffix)
 {
-    QString dir = lastSaved.isEmpty() ? QString() : QFileInfo(lastSaved).absolutePath();
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath();
-    return QDir(dir).filePath(job.reportCode + suffix);
+    return QDir(reportSaveFolder()).filePath(job.reportCode + suffix);
+}
+
+// The file is whole: say where it is, and start the next save there.
+void saved(const QString &path)
+{
+    rememberReportSaveFolder(path);
+    showStatusMessage(QStringLiteral("Relatório salvo em %1").arg(QDir::toNativeSeparators(path)));
 }
 
 // The chosen path with the type's suffix when it has none.
@@ -231,7 +234,7 @@ void ReportEngine::saveAs(const ReportJob &job)
     DialogRequest request;
     request.kind = DialogKind::FileSave;
     request.title = engineText(job, QStringLiteral("Salvar_Caption"));
-    request.text = proposedPath(job, m_lastSaved, QStringLiteral(".pdf"));
+    request.text = proposedPath(job, QStringLiteral(".pdf"));
     request.extra.insert(QStringLiteral("filter"), pdfFilter + QStringLiteral(";;") + csvFilter);
     request.extra.insert(QStringLiteral("selectedFilter"), pdfFilter);
     request.parent = job.parent;
@@ -265,6 +268,7 @@ void ReportEngine::saveAs(const ReportJob &job)
     }
     commit(job, file);
     m_lastSaved = path;
+    saved(path);
 }
 
 void ReportEngine::saveAsText(const ReportJob &job)
@@ -273,7 +277,7 @@ void ReportEngine::saveAsText(const ReportJob &job)
     DialogRequest request;
     request.kind = DialogKind::FileSave;
     request.title = engineText(job, QStringLiteral("Texto_Caption"));
-    request.text = proposedPath(job, m_lastSaved, QStringLiteral(".txt"));
+    request.text = proposedPath(job, QStringLiteral(".txt"));
     request.extra.insert(QStringLiteral("filter"), textFilter);
     request.extra.insert(QStringLiteral("selectedFilter"), textFilter);
     request.parent = job.parent;
@@ -288,4 +292,5 @@ void ReportEngine::saveAsText(const ReportJob &job)
     writeReportText(file, prepared.definition, prepared.table, prepared.texts);
     commit(job, file);
     m_lastSaved = path;
+    saved(path);
 }

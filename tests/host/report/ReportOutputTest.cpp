@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStatusBar>
 
 #include <functional>
 
@@ -434,6 +438,98 @@ TEST_F(ReportOutputTest, GroupsAndTheReportEndWithTheirCounts)
     EXPECT_FALSE(linesWith(savedPdf(QStringLiteral("empty.pdf")),
                            QStringLiteral("Total do relatório (liberados: 0; não liberados: 0)"))
                      .isEmpty());
+}
+
+// Where the save dialog starts: the folder last saved to (by any report window), else the user's
+// documents folder, else the home folder; never a folder that is not there, which the dialog
+// would replace with the program's working folder.
+TEST_F(ReportOutputTest, TheSaveDialogStartsInTheLastFolderElseDocumentsElseHome)
+{
+    loadRows(sampleRows());
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        if (config.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", config);
+    });
+    const QString user = scratch("user");
+    QDir().mkpath(user + QStringLiteral("/Documents"));
+    qputenv("HOME", user.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (user + QStringLiteral("/.config")).toLocal8Bit());
+
+    auto proposed = [&](ReportEngine &engine, bool text) {
+        dialogs().clear();
+        dialogs().answerCancel();
+        if (text)
+            engine.saveAsText(job());
+        else
+            engine.saveAs(job());
+        return QFileInfo(dialogs().shown().value(0).text).absolutePath();
+    };
+    const QString folder = scratch("kept");
+    QDir().mkpath(folder);
+    {
+        ReportEngine first;
+        dialogs().answerSaveFile(folder + QStringLiteral("/first.pdf"));
+        first.saveAs(job());
+    }
+    // Another report window, later: the same folder, for either kind of file.
+    ReportEngine later;
+    EXPECT_EQ(proposed(later, false), folder);
+    EXPECT_EQ(proposed(later, true), folder);
+
+    QDir(folder).removeRecursively();
+    EXPECT_EQ(proposed(later, false), user + QStringLiteral("/Documents"));
+    QDir(user + QStringLiteral("/Documents")).removeRecursively();
+    EXPECT_EQ(proposed(later, true), user);
+}
+
+// After a save the main window's status bar says where the file went; the CSV file opens right
+// in a spreadsheet, which needs the UTF-8 byte order mark to read "Aprovação".
+TEST_F(ReportOutputTest, AfterASaveTheStatusBarSaysWhereAndTheCsvHasAByteOrderMark)
+{
+    QMdiArea *area = mdiArea();
+    auto *shell = qobject_cast<QMainWindow *>(area->window());
+    ASSERT_NE(shell, nullptr);
+    loadRows(sampleRows());
+    struct Case
+    {
+        const char *file;
+        const char *filter;
+        bool text;
+        QByteArray start;
+    };
+    const Case cases[] = {
+        {"saved.csv", "Arquivo CSV (*.csv)", false,
+         QByteArray("\xEF\xBB\xBF"
+                    "Central;")},
+        {"saved.pdf", "Arquivo PDF (*.pdf)", false, QByteArray("%PDF")},
+        {"saved.txt", "Arquivo texto (*.txt)", true, QByteArray("Relat")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs().answerSaveFile(scratch(c.file), QString::fromLatin1(c.filter));
+        if (c.text)
+            engine.saveAsText(job());
+        else
+            engine.saveAs(job());
+        EXPECT_EQ(shell->statusBar()->currentMessage(),
+                  QStringLiteral("Relatório salvo em %1").arg(scratch(c.file)));
+        QFile file(scratch(c.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(c.start.size()), c.start);
+    }
+    // A save that is cancelled or fails says nothing of a file.
+    shell->statusBar()->clearMessage();
+    dialogs().answerCancel();
+    engine.saveAs(job());
+    dialogs().answerSaveFile(scratch("no-such-folder/x.pdf"));
+    dialogs().answerOk();
+    EXPECT_THROW(engine.saveAs(job()), EHostError);
+    EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(ReportOutputTest, TextFileHasAlignedColumnsUnderTheGroupHeadings)
