@@ -54,8 +54,10 @@ void TfrmRelCardNLib::EncheCDS()
             cdsServico->setFiltered(true);
         }
         DeactiveShowAvi();
-        if (cdsServico->IsEmpty())
+        if (cdsServico->IsEmpty()) {
+            boBuscou = true;
             return;
+        }
 
         const QString mask = screen.Mascara().left(maskLimit);
         const QString title = msgPadrao->Msg(QStringLiteral("LIBCARD"));
@@ -71,6 +73,7 @@ void TfrmRelCardNLib::EncheCDS()
             cdsServico->Next();
         }
         cdsServico->First();
+        boBuscou = true;
     } catch (...) {
         DeactiveShowAvi();
         throw;
@@ -97,9 +100,13 @@ void TfrmRelCardNLib::mnuSalvarTextoClick(QObject *sender)
     TfrmDadosGerRel::mnuSalvarTextoClick(sender);
 }
 
-// Save as outputs what the last fetch left, as it left it.
+// Save as outputs what the last fetch left, as it left it, so that what is saved is what was
+// previewed; before any fetch there is nothing to keep to, and an empty document would pass for
+// a month without menus.
 void TfrmRelCardNLib::sbtSalvarComoClick(QObject *sender)
 {
     checkFilterChoice();
+    if (!boBuscou)
+        EncheCDS();
     TfrmDadosGerRel::sbtSalvarComoClick(sender);
 }

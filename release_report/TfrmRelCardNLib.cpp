@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QToolButton>
 
@@ -32,6 +33,8 @@ constexpr int heightWithoutFilter = 96;
 // Print mode hides the release button (137); the base's trailing bar controls move back left into
 // its place, so the bar keeps no gap.
 constexpr int printModeLefts[] = {138, 172};
+// Room between the log's line and what stands above and below it.
+constexpr int hintGap = 6;
 
 QIcon liberarGlyph()
 {
@@ -99,6 +102,8 @@ void TfrmRelCardNLib::placeOwnControls()
     chbLiberado = m_ownUi->chbLiberado;
     chbNLiberado = m_ownUi->chbNLiberado;
     btnLiberar = m_ownUi->btnLiberar;
+    lblLiberar = m_ownUi->lblLiberar;
+    lblLiberar->hide();
     btnLiberar->setIcon(liberarGlyph());
     btnLiberar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     QWidget::setTabOrder(chbLiberado, chbNLiberado);
@@ -136,6 +141,22 @@ void TfrmRelCardNLib::setOpening(bool modoLog, const QString &servicos, quint16 
     boModoLog = modoLog;
     stServicosRel = servicos;
     wTipoCusto = tipoCusto;
+    // Before the window shows, so that it opens at its size.
+    if (boModoLog)
+        showLogHint();
+}
+
+void TfrmRelCardNLib::showLogHint()
+{
+    const QRect filter = grbCardapio->geometry();
+    const int top = grbCardapio->isHidden() ? filter.top() : filter.bottom() + 1 + hintGap;
+    lblLiberar->setGeometry(filter.left(), top, filter.width(),
+                            lblLiberar->heightForWidth(filter.width()));
+    lblLiberar->show();
+    const int needed = lblLiberar->geometry().bottom() + 1 + hintGap;
+    if (grbDadosRel->height() < needed)
+        grbDadosRel->resize(grbDadosRel->width(), needed);
+    setFormHeight(grbDadosRel->y() + needed + nonClientHeight);
 }
 
 void TfrmRelCardNLib::FormCreate(QObject *sender)
@@ -155,6 +176,13 @@ void TfrmRelCardNLib::FormActivate(QObject *sender)
     // Cleared first: a preview closing activates the screen again, and that must click nothing.
     boPrimVez = false;
     DeactiveShowAvi();
+    QComboBox *titles = cbbTitulo;
+    if (titles->count() > 0)
+        titles->removeItem(0);
+    // The list names what the window shows: in log mode the log, as its rows and caption do.
+    titles->addItem(
+        msgPadrao->Msg(boModoLog ? QStringLiteral("LOGCARD") : QStringLiteral("LIBCARD")));
+    titles->setCurrentIndex(0);
     if (boModoLog) {
         // The base's report button is its preview, bound to this screen's handler; the log's
         // rows are output as handed over.
@@ -162,11 +190,6 @@ void TfrmRelCardNLib::FormActivate(QObject *sender)
         return;
     }
     ConfigBotoes();
-    QComboBox *titles = cbbTitulo;
-    if (titles->count() > 0)
-        titles->removeItem(0);
-    titles->addItem(msgPadrao->Msg(QStringLiteral("LIBCARD")));
-    titles->setCurrentIndex(0);
 }
 
 void TfrmRelCardNLib::ConfigBotoes()

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class TButtonFlat;
 class TClientDataSet;
 class TClientDataSetSource;
@@ -37,6 +38,8 @@ public:
     QCheckBox *chbLiberado = nullptr;
     QCheckBox *chbNLiberado = nullptr;
     TButtonFlat *btnLiberar = nullptr;
+    // Log mode only: what btnLiberar does.
+    QLabel *lblLiberar = nullptr;
 
     TClientDataSet *cdsServico = nullptr;
     TClientDataSetSource *dtsServico = nullptr;
@@ -57,12 +60,19 @@ public:
     const QString &servicosRel() const { return stServicosRel; }
     quint16 tipoCusto() const { return wTipoCusto; }
 
+protected:
+    // Cost type, month, selection and the released / not released filter of the rows.
+    QHash<QString, QString> reportParameters() override;
+
 private:
     void placeOwnControls();
     void createComponents();
     void connectHandlers();
     // Print mode's bar: the release button goes and the two controls after it close the gap.
     void ConfigBotoes();
+    // Log mode: the line about the release button, below the title list or the filter group,
+    // with the window grown to hold it.
+    void showLogHint();
     // Print mode: fetches the rows, filters them by the boxes and fills the client's fields.
     void EncheCDS();
     // Print, preview and save as need a choice of released or not released menus.
@@ -77,4 +87,6 @@ private:
     bool boModoLog = false;
     QString stServicosRel;
     quint16 wTipoCusto = 0;
+    // True once a fetch of print mode has loaded and filled the rows.
+    bool boBuscou = false;
 };

@@ -226,6 +226,7 @@ sleep 1
 shot log
 keys Escape
 log_window="$(window '^Log de cardápios não liberados')"
+shot log-window
 
 # 5. From the log, "Liberar Cardápio": the question, then SUP's authorization.
 click_in "$log_window" 149 13

@@ -121,7 +121,11 @@ TEST_F(ReportModes, PrintAndLogModesLayTheScreenOut)
         EXPECT_EQ(seen.title, c.title);
         EXPECT_EQ(seen.releaseButton, c.releaseButton);
         EXPECT_EQ(seen.filterGroup, c.visibleGrbCard);
-        EXPECT_EQ(seen.formHeight, c.formHeight);
+        // The log's window grows below its layout by the line about its button.
+        if (c.logMode)
+            EXPECT_GT(seen.formHeight, c.formHeight);
+        else
+            EXPECT_EQ(seen.formHeight, c.formHeight);
         EXPECT_EQ(seen.helpLeft, c.helpLeft);
         EXPECT_EQ(seen.cancelLeft, c.cancelLeft);
         EXPECT_EQ(seen.previews, c.previews) << "the log clicks its preview once, at first";
@@ -129,6 +133,50 @@ TEST_F(ReportModes, PrintAndLogModesLayTheScreenOut)
         if (!c.logMode) {
             EXPECT_EQ(seen.firstTitleEntry, printTitle);
             EXPECT_EQ(seen.titleIndex, 0);
+        }
+    }
+}
+
+// The log's window says what it is and what its button does; print mode says nothing of it.
+TEST_F(ReportModes, TheLogsWindowNamesItselfOnceAndExplainsItsButton)
+{
+    const QString logTitle = QStringLiteral("Log de cardápios não liberados");
+    for (const bool logMode : {true, false}) {
+        for (const bool visibleGrbCard : {false, true}) {
+            SCOPED_TRACE(std::string(logMode ? "log mode" : "print mode")
+                         + (visibleGrbCard ? ", filter group" : ""));
+            boVisibleGrbCard = visibleGrbCard;
+            openReport(logMode, reportRows(), [&](TfrmRelCardNLib &report) {
+                QStringList codes;
+                for (const QLabel *label : {report.lblCodTela, report.lblCodRel}) {
+                    if (label->isVisible())
+                        codes << label->text();
+                }
+                EXPECT_EQ(codes, QStringList {QStringLiteral("CDP31401")});
+                EXPECT_EQ(report.cbbTitulo->count(), 1);
+                EXPECT_EQ(report.cbbTitulo->currentText(), logMode ? logTitle : printTitle);
+
+                QLabel *hint = report.findChild<QLabel *>(QStringLiteral("lblLiberar"));
+                ASSERT_NE(hint, nullptr);
+                EXPECT_EQ(hint->isVisible(), logMode);
+                if (!logMode)
+                    return;
+                EXPECT_TRUE(hint->text().startsWith(QStringLiteral("Liberar Cardápio")))
+                    << hint->text().toStdString();
+                // Wholly inside the window and clear of the other controls.
+                const QRect shown(hint->mapTo(&report, QPoint(0, 0)), hint->size());
+                EXPECT_TRUE(report.rect().contains(shown));
+                EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+                for (QWidget *other : {static_cast<QWidget *>(report.cbbTitulo),
+                                       static_cast<QWidget *>(report.grbCardapio)}) {
+                    if (!other->isVisible())
+                        continue;
+                    const QRect at(other->mapTo(&report, QPoint(0, 0)), other->size());
+                    EXPECT_FALSE(at.intersects(shown)) << other->objectName().toStdString();
+                }
+                EXPECT_LT(report.height() - shown.bottom(), 16) << "no empty band below it";
+            });
+            dialogs().clear();
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -240,6 +241,156 @@ TEST_F(ReportRefresh, SaveAsOutputsWhatTheLastFetchLeft)
         }
     }
     EXPECT_EQ(joined(branches), "0001 | 0003") << joined(lines);
+}
+
+// Saving straight after opening must not write a document without rows: the first output of any
+// kind fetches; a save after that keeps to the last fetch.
+TEST_F(ReportRefresh, ASaveBeforeAnyFetchFetchesFirst)
+{
+    RecordingReleaseService service;
+    service.answer(QStringLiteral("Exec_Relatorio"),
+                   RecordingReleaseService::refusal(2, QStringLiteral("Serviço indisponível.")));
+    service.answer(QStringLiteral("Exec_Relatorio"),
+                   RecordingReleaseService::ok(Variant::fromPacket(reportRows())));
+    const QString csv = path(QStringLiteral("first.csv"));
+    const QString pdf = path(QStringLiteral("second.pdf"));
+    int callsAfterFirstSave = -1;
+    openReport(false, {}, [&](TfrmRelCardNLib &report) {
+        report.chbNLiberado->setChecked(false);
+        // A failed fetch saves nothing, and the next save tries the fetch again.
+        dialogs().answerOk();
+        report.sbtSalvarComo->click();
+        dialogs().answerSaveFile(csv, QStringLiteral("Arquivo CSV (*.csv)"));
+        report.sbtSalvarComo->click();
+        callsAfterFirstSave = int(service.calls().size());
+        report.chbLiberado->setChecked(false);
+        report.chbNLiberado->setChecked(true);
+        dialogs().answerSaveFile(pdf);
+        report.sbtSalvarComo->click();
+    });
+    EXPECT_EQ(callsAfterFirstSave, 2);
+    EXPECT_EQ(service.callsOf(QStringLiteral("Exec_Relatorio")).size(), 2) << "one fetch for both";
+    // The failure shows before any save dialog.
+    QList<DialogKind> kinds;
+    for (const ShownDialog &shown : dialogs().shown())
+        kinds << shown.kind;
+    EXPECT_EQ(kinds,
+              (QList<DialogKind> {DialogKind::Error, DialogKind::FileSave, DialogKind::FileSave}));
+    EXPECT_EQ(dialogs().shown().first().text, QStringLiteral("Serviço indisponível."));
+    const QStringList lines = fileLines(csv);
+    QStringList branches;
+    for (const QString &line : lines.mid(1)) {
+        if (!line.isEmpty())
+            branches << line.section(QLatin1Char(';'), 2, 2);
+    }
+    EXPECT_EQ(joined(branches), "0001 | 0003") << joined(lines);
+    EXPECT_EQ(joined(branchHeadings(pdfText(pdf))), "0001 | 0003");
+}
+
+// Every output says what it shows: cost type, month, selection and the filter of its rows.
+TEST_F(ReportRefresh, EveryOutputSaysWhatItShows)
+{
+    RecordingReleaseService service;
+    for (int i = 0; i < 2; ++i)
+        service.answer(QStringLiteral("Exec_Relatorio"),
+                       RecordingReleaseService::ok(Variant::fromPacket(reportRows())));
+    service.writeBack(QStringLiteral("Exec_Relatorio"), {QStringLiteral("T"), QStringLiteral("T")});
+    service.writeBack(
+        QStringLiteral("Exec_Relatorio"),
+        {QStringLiteral("'0001','0003'"), QStringLiteral("'000100002','000100003','000300002'")});
+    releaseScreen().cbbTipoCusto->setCurrentIndex(releaseScreen().cbbTipoCusto->count() - 1);
+    const QString costType = releaseScreen().cbbTipoCusto->currentText();
+    ASSERT_FALSE(costType.isEmpty());
+    const QString chosen = QStringLiteral("Tipo de custo: %1 Mês: 05/2024 Visualizar: %2");
+    const QString all =
+        QStringLiteral("Central: 0100 - CENTRAL NORTE Filiais: todas Serviços: todos");
+    const QString lists = QStringLiteral("Central: 0100 - CENTRAL NORTE Filiais: 0001, 0003 "
+                                         "Serviços: 0001 (00002, 00003), 0003 (00002)");
+    const QString previewed = path(QStringLiteral("previewed.pdf"));
+    const QString saved = path(QStringLiteral("saved.pdf"));
+    const QString csv = path(QStringLiteral("saved.csv"));
+    const QString text = path(QStringLiteral("saved.txt"));
+    openReport(false, {}, [&](TfrmRelCardNLib &report) {
+        report.chbNLiberado->setChecked(false);
+        runOutput(report, dialogs(), Output::Preview, previewed, true);
+        // A save keeps to that fetch, whatever the boxes say now.
+        report.chbLiberado->setChecked(false);
+        report.chbNLiberado->setChecked(true);
+        runOutput(report, dialogs(), Output::SaveAs, saved, true);
+        dialogs().answerSaveFile(csv, QStringLiteral("Arquivo CSV (*.csv)"));
+        report.sbtSalvarComo->click();
+        runOutput(report, dialogs(), Output::SaveText, text, true);
+    });
+    auto lines = [](const QString &content) {
+        QStringList result;
+        for (const QString &line : content.split(QLatin1Char('\n')))
+            result << line.simplified();
+        return result;
+    };
+    for (const QString &file : {previewed, saved}) {
+        SCOPED_TRACE(file.toStdString());
+        const QStringList pdf = lines(pdfText(file));
+        EXPECT_TRUE(pdf.contains(chosen.arg(costType, QStringLiteral("Liberado"))))
+            << pdf.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(pdf.contains(all));
+    }
+    const QStringList plain = lines(fileLines(text).join(QLatin1Char('\n')));
+    EXPECT_TRUE(plain.contains(chosen.arg(costType, QStringLiteral("Não liberado"))))
+        << plain.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(plain.contains(lists)) << "the selection the service left";
+
+    const QStringList rows = fileLines(csv);
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_TRUE(rows.at(0).endsWith(QStringLiteral(";Tipo de custo"))) << rows.at(0).toStdString();
+    for (const QString &row : rows.mid(1)) {
+        if (!row.isEmpty()) {
+            EXPECT_TRUE(row.endsWith(QLatin1Char(';') + costType)) << row.toStdString();
+        }
+    }
+}
+
+TEST_F(ReportRefresh, TheLogSaysItShowsAllItsMenus)
+{
+    const QString text = path(QStringLiteral("log.txt"));
+    openReport(true, reportRows(), [&](TfrmRelCardNLib &report) {
+        report.chbLiberado->setChecked(false);
+        runOutput(report, dialogs(), Output::SaveText, text, true);
+    });
+    const QStringList plain = fileLines(text);
+    QStringList simplified;
+    for (const QString &line : plain)
+        simplified << line.simplified();
+    EXPECT_TRUE(simplified.contains(
+        QStringLiteral("Tipo de custo: %1 Mês: 05/2024 Visualizar: Liberado e não liberado")
+            .arg(releaseScreen().cbbTipoCusto->currentText())))
+        << plain.join(QLatin1Char('\n')).toStdString();
+}
+
+// A title added with "Novo título..." prints; the rows keep the report's own title.
+TEST_F(ReportRefresh, ATitleTheUserAddsPrints)
+{
+    RecordingReleaseService service;
+    for (int i = 0; i < 2; ++i)
+        service.answer(QStringLiteral("Exec_Relatorio"),
+                       RecordingReleaseService::ok(Variant::fromPacket(reportRows())));
+    const QString before = path(QStringLiteral("before.txt"));
+    const QString after = path(QStringLiteral("after.pdf"));
+    QStringList rowTitles;
+    openReport(false, {}, [&](TfrmRelCardNLib &report) {
+        runOutput(report, dialogs(), Output::SaveText, before, true);
+        dialogs().answerText(QStringLiteral("Cardápios de maio - revisão"));
+        report.mnuNovoTitulo->trigger();
+        runOutput(report, dialogs(), Output::Preview, after, true);
+        for (const QVariantMap &row :
+             rowsOf(report.cdsServico->Data(), {QStringLiteral("IDRELATORIO")}))
+            rowTitles << row.value(QStringLiteral("IDRELATORIO")).toString();
+    });
+    EXPECT_EQ(fileLines(before).value(0).trimmed(), printTitle) << "no choice: as before";
+    const QString pdf = pdfText(after);
+    EXPECT_TRUE(pdf.section(QLatin1Char('\n'), 0, 0)
+                    .contains(QStringLiteral("Cardápios de maio - revisão")))
+        << pdf.toStdString();
+    EXPECT_EQ(rowTitles, QStringList(3, printTitle));
 }
 
 TEST_F(ReportRefresh, AFailedFetchLeavesTheRowsVisibleUnfilteredWithNoOutput)

@@ -67,9 +67,32 @@ int neededWidth(const QWidget *widget, QString *text)
     return -1;
 }
 
+// A wrapping label: the height its lines need at its width; -1 for any other control.
+int neededHeight(const QWidget *widget, QString *text)
+{
+    const auto *label = qobject_cast<const QLabel *>(widget);
+    if (!label || !label->wordWrap() || label->text().isEmpty())
+        return -1;
+    *text = label->text();
+    const int room = label->width() - 2 * label->margin() - 2 * label->frameWidth();
+    const QRect lines =
+        QFontMetrics(label->font())
+            .boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, plain(*text));
+    return lines.height() + 2 * label->margin() + 2 * label->frameWidth();
+}
+
 void check(const QWidget *widget, QStringList &found)
 {
     QString text;
+    const int high = neededHeight(widget, &text);
+    if (high >= 0) {
+        if (high > widget->height())
+            found << QStringLiteral("%1: \"%2\" needs %3 px of height, has %4")
+                         .arg(widget->objectName(), text)
+                         .arg(high)
+                         .arg(widget->height());
+        return;
+    }
     const int needed = neededWidth(widget, &text);
     if (needed > widget->width())
         found << QStringLiteral("%1: \"%2\" needs %3 px of %4")

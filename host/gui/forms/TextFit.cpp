@@ -40,8 +40,14 @@ bool showsText(const QAbstractButton *button)
 
 bool clipped(QWidget *widget)
 {
-    if (const auto *label = qobject_cast<const QLabel *>(widget))
-        return !label->text().isEmpty() && label->sizeHint().width() > label->width();
+    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+        if (label->text().isEmpty())
+            return false;
+        // A wrapping label fits when its lines do.
+        if (label->wordWrap())
+            return label->heightForWidth(label->width()) > label->height();
+        return label->sizeHint().width() > label->width();
+    }
     if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
         return showsText(button) && button->sizeHint().width() > button->width();
     if (const auto *box = qobject_cast<const QGroupBox *>(widget))

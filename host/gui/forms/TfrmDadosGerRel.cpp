@@ -79,6 +79,11 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
     mnuNovoTitulo->setObjectName(QStringLiteral("mnuNovoTitulo"));
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &TfrmDadosGerRel::showEditMenu);
+    // The title list is where a user looks for a new title: it offers the entry too.
+    cbbTitulo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cbbTitulo, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        ppmEditReport->popup(cbbTitulo->mapToGlobal(position));
+    });
 
     sbtPrint->setIcon(reportIcon(ReportIconKind::Print, style()));
     sbtPreview->setIcon(reportIcon(ReportIconKind::Preview, style()));
@@ -98,6 +103,8 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget *parent)
     guardedConnect(sbtCancel, &QAbstractButton::clicked, this, &TfrmDadosGerRel::sbtCancelClick);
     guardedConnect(sbtHelp, &QAbstractButton::clicked, this, &TfrmDadosGerRel::sbtHelpClick);
     guardedConnect(mnuNovoTitulo, &QAction::triggered, this, &TfrmDadosGerRel::mnuNovoTituloClick);
+    // Only the user's own pick: the screens fill and select entries themselves too.
+    connect(cbbTitulo, &QComboBox::activated, this, [this] { m_titleChosen = true; });
 
     // The bar's buttons take no focus, so each output has a key of its own.
     addShortcut(sbtPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -194,6 +201,7 @@ void TfrmDadosGerRel::mnuNovoTituloClick(QObject *sender)
         index = cbbTitulo->count() - 1;
     }
     cbbTitulo->setCurrentIndex(index);
+    m_titleChosen = true;
 }
 
 void TfrmDadosGerRel::setDataSource(TDataSource *source)
@@ -205,6 +213,7 @@ void TfrmDadosGerRel::setReportCode(const QString &code)
 {
     m_reportCode = code;
     lblCodRel->setText(code);
+    showCodesOnce();
     if (cbbTitulo->count() == 0)
         cbbTitulo->addItem(ReportEngine::defaultTitle(code, reportsDir()));
 }
@@ -212,6 +221,13 @@ void TfrmDadosGerRel::setReportCode(const QString &code)
 void TfrmDadosGerRel::setScreenCode(const QString &code)
 {
     lblCodTela->setText(code);
+    showCodesOnce();
+}
+
+void TfrmDadosGerRel::showCodesOnce()
+{
+    // A report named like its screen would show one code twice, one above the other.
+    lblCodRel->setHidden(lblCodRel->text() == lblCodTela->text());
 }
 
 QString TfrmDadosGerRel::selectedTitle() const
@@ -241,12 +257,20 @@ ReportJob TfrmDadosGerRel::job()
     job.reportsDir = reportsDir();
     job.source = m_dataSource;
     job.fallbackTitle = selectedTitle();
+    if (m_titleChosen)
+        job.chosenTitle = selectedTitle();
+    job.parameters = reportParameters();
     job.operatorCode = Operador();
     job.printedAt = QDateTime::currentDateTime();
     job.catalogue = msgPadrao;
     job.messages = msgMensagens;
     job.parent = this;
     return job;
+}
+
+QHash<QString, QString> TfrmDadosGerRel::reportParameters()
+{
+    return {};
 }
 
 void TfrmDadosGerRel::done(int result)

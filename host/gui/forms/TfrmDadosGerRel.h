@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QKeySequence>
 #include <QLabel>
 #include <QList>
@@ -112,8 +113,12 @@ public:
     // The folder the definitions are read from: the host settings' reports folder.
     QString reportsDir() const;
 
-    // The title the outputs carry when the rows name none: the title list's selected entry.
+    // The title list's selected entry: the title the outputs carry when the user chose it, or
+    // when the rows name none.
     QString selectedTitle() const;
+    // True once the user has picked an entry of the title list or added one with "Novo
+    // título...": that title prints whatever the rows name.
+    bool titleChosen() const { return m_titleChosen; }
 
     QString Caption() const { return windowTitle(); }
     void setCaption(const QString &caption) { setWindowTitle(caption); }
@@ -134,9 +139,13 @@ protected:
 
     // What an output of this screen renders, as the screen stands now.
     ReportJob job();
+    // What the rows were chosen by, for the parameters the definition names in its headings;
+    // a screen whose definition names some gives them here.
+    virtual QHash<QString, QString> reportParameters();
 
 private:
     void addShortcut(QToolButton *button, const QKeySequence &key);
+    void showCodesOnce();
     void runActivate();
     void showEditMenu(const QPoint &position);
 
@@ -145,4 +154,6 @@ private:
     QPointer<TDataSource> m_dataSource;
     QString m_reportCode;
     bool m_closing = false;
+    // True once the user has chosen a title in the list, or added one.
+    bool m_titleChosen = false;
 };

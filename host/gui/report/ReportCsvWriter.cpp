@@ -15,10 +15,11 @@ QString csvValue(const QString &value)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-void writeLine(QTextStream &out, const QStringList &first, const QStringList &second)
+void writeLine(QTextStream &out, const QStringList &first, const QStringList &second,
+               const QStringList &third)
 {
     bool separate = false;
-    for (const QStringList *part : {&first, &second}) {
+    for (const QStringList *part : {&first, &second, &third}) {
         for (const QString &value : *part) {
             if (separate)
                 out << ';';
@@ -31,10 +32,13 @@ void writeLine(QTextStream &out, const QStringList &first, const QStringList &se
 
 } // namespace
 
-void writeReportCsv(QIODevice &device, const ReportDefinition &definition, const ReportTable &table)
+void writeReportCsv(QIODevice &device, const ReportDefinition &definition, const ReportTable &table,
+                    const QHash<QString, QString> &parameters)
 {
     QTextStream out(&device);
     out.setEncoding(QStringConverter::Utf8);
+    // Spreadsheets read a CSV file without it in the system's code page.
+    out.setGenerateByteOrderMark(true);
     QStringList groupHeadings;
     for (const ReportGroup &group : definition.groups) {
         for (const ReportField &field : group.fields)
@@ -43,8 +47,17 @@ void writeReportCsv(QIODevice &device, const ReportDefinition &definition, const
     QStringList columnHeadings;
     for (const ReportColumn &column : definition.columns)
         columnHeadings << column.heading;
-    writeLine(out, groupHeadings, columnHeadings);
+    // What the rows were chosen by goes on every line, so that lines copied elsewhere keep it.
+    QStringList parameterHeadings;
+    QStringList parameterValues;
+    for (const ReportParameter &parameter : definition.parameters) {
+        if (!parameter.csv)
+            continue;
+        parameterHeadings << parameter.heading;
+        parameterValues << parameters.value(parameter.name);
+    }
+    writeLine(out, groupHeadings, columnHeadings, parameterHeadings);
     for (int row = 0; row < table.rowCount(); ++row)
-        writeLine(out, table.groupCells.at(row), table.cells.at(row));
+        writeLine(out, table.groupCells.at(row), table.cells.at(row), parameterValues);
     out.flush();
 }

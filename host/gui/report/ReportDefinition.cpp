@@ -11,6 +11,15 @@ ReportDefinitionError::ReportDefinitionError(const QString &message)
     : std::runtime_error(message.toStdString())
 { }
 
+QString ReportField::shown(const QString &text) const
+{
+    for (const auto &value : values) {
+        if (value.first == text)
+            return value.second;
+    }
+    return text;
+}
+
 QStringList ReportDefinition::fieldNames() const
 {
     QStringList names;
@@ -25,6 +34,7 @@ QStringList ReportDefinition::fieldNames() const
     }
     for (const ReportColumn &column : columns)
         add(column.field);
+    add(countField);
     return names;
 }
 
@@ -154,13 +164,26 @@ QString checkedFormat(const Reader &reader, const QString &format, const QString
 ReportField readField(const Reader &reader, const QJsonValue &value, const QString &path,
                       const QStringList &extraKeys = {})
 {
-    const QJsonObject object =
-        reader.object(value, path, QStringList {"field", "heading", "format"} + extraKeys);
+    const QJsonObject object = reader.object(
+        value, path, QStringList {"field", "heading", "format", "values"} + extraKeys);
     ReportField field;
     field.field = reader.fieldName(object, QStringLiteral("field"), path, true);
     field.heading = reader.text(object, QStringLiteral("heading"), path, false, field.field);
     field.format = checkedFormat(reader, reader.text(object, QStringLiteral("format"), path, false),
                                  Reader::join(path, QStringLiteral("format")));
+    if (object.contains(QStringLiteral("values"))) {
+        const QString valuesPath = Reader::join(path, QStringLiteral("values"));
+        const QJsonValue values = object.value(QStringLiteral("values"));
+        if (!values.isObject())
+            reader.fail(valuesPath, QStringLiteral("deve ser um objeto"));
+        const QJsonObject map = values.toObject();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (!it.value().isString())
+                reader.fail(Reader::join(valuesPath, it.key()),
+                            QStringLiteral("deve ser um texto"));
+            field.values.append({it.key(), it.value().toString()});
+        }
+    }
     return field;
 }
 
@@ -204,12 +227,14 @@ void checkPlaceholders(const Reader &reader, const QString &text, const QString 
     }
 }
 
-QList<ReportBand> readBands(const Reader &reader, const QJsonObject &root, const QString &key)
+QList<ReportBand> readBands(const Reader &reader, const QJsonObject &root, const QString &key,
+                            const QStringList &parameters)
 {
     QList<ReportBand> bands;
     if (!root.contains(key))
         return bands;
-    static const QStringList names = {"title", "page", "pages", "date", "time", "operator", "code"};
+    const QStringList names =
+        QStringList {"title", "page", "pages", "date", "time", "operator", "code"} + parameters;
     const QJsonArray list = reader.array(root.value(key), key, false);
     for (int i = 0; i < list.size(); ++i) {
         const QString path = Reader::item(key, i);
@@ -245,6 +270,55 @@ QPageSize pageSizeOf(const Reader &reader, const QString &name, const QString &p
                 QStringLiteral("tamanho '%1' desconhecido (A3, A4, A5, Letter, Legal)").arg(name));
 }
 
+QList<ReportParameter> readParameters(const Reader &reader, const QJsonObject &root)
+{
+    QList<ReportParameter> parameters;
+    const QString key = QStringLiteral("parameters");
+    if (!root.contains(key))
+        return parameters;
+    static const QStringList reserved = {"title", "page",     "pages", "date",
+                                         "time",  "operator", "code",  "counts"};
+    const QJsonArray list = reader.array(root.value(key), key, false);
+    for (int i = 0; i < list.size(); ++i) {
+        const QString path = Reader::item(key, i);
+        const QJsonObject object = reader.object(list.at(i), path, {"name", "heading", "csv"});
+        ReportParameter parameter;
+        parameter.name = reader.fieldName(object, QStringLiteral("name"), path, true);
+        const QString namePath = Reader::join(path, QStringLiteral("name"));
+        if (reserved.contains(parameter.name, Qt::CaseInsensitive))
+            reader.fail(namePath,
+                        QStringLiteral("'%1' é um valor do próprio relatório").arg(parameter.name));
+        for (const ReportParameter &other : parameters) {
+            if (other.name.compare(parameter.name, Qt::CaseInsensitive) == 0)
+                reader.fail(namePath, QStringLiteral("'%1' repetido").arg(parameter.name));
+        }
+        parameter.heading =
+            reader.text(object, QStringLiteral("heading"), path, false, parameter.name);
+        parameter.csv = reader.boolean(object, QStringLiteral("csv"), path, false);
+        parameters << parameter;
+    }
+    return parameters;
+}
+
+void readCounts(const Reader &reader, const QJsonObject &root, ReportDefinition &definition)
+{
+    const QString path = QStringLiteral("counts");
+    if (!root.contains(path))
+        return;
+    const QJsonObject counts = reader.object(root.value(path), path, {"field", "values"});
+    definition.countField = reader.fieldName(counts, QStringLiteral("field"), path, true);
+    const QString valuesPath = Reader::join(path, QStringLiteral("values"));
+    const QJsonArray values =
+        reader.array(counts.value(QStringLiteral("values")), valuesPath, true);
+    for (int i = 0; i < values.size(); ++i) {
+        const QString itemPath = Reader::item(valuesPath, i);
+        const QJsonObject object = reader.object(values.at(i), itemPath, {"value", "label"});
+        definition.counts << ReportCount {
+            reader.text(object, QStringLiteral("value"), itemPath, true),
+            reader.text(object, QStringLiteral("label"), itemPath, true)};
+    }
+}
+
 } // namespace
 
 ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fileName)
@@ -265,9 +339,10 @@ ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fi
     }
     if (!document.isObject())
         reader.fail(QString(), QStringLiteral("o documento deve ser um objeto"));
-    const QJsonObject root = reader.object(document.object(), QString(),
-                                           {"code", "title", "page", "font", "groups", "columns",
-                                            "pageHeader", "pageFooter", "legend"});
+    const QJsonObject root =
+        reader.object(document.object(), QString(),
+                      {"code", "title", "page", "font", "groups", "columns", "pageHeader",
+                       "pageFooter", "legend", "parameters", "counts", "total", "continued"});
 
     ReportDefinition definition;
     definition.fileName = fileName;
@@ -317,12 +392,17 @@ ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fi
         definition.fontSize = reader.number(font, QStringLiteral("size"), path, 8, 4, 24);
     }
 
+    readCounts(reader, root, definition);
+    const QStringList countsName =
+        definition.countField.isEmpty() ? QStringList() : QStringList {QStringLiteral("counts")};
+
     if (root.contains(QStringLiteral("groups"))) {
         const QJsonArray groups =
             reader.array(root.value(QStringLiteral("groups")), QStringLiteral("groups"), false);
         for (int i = 0; i < groups.size(); ++i) {
             const QString path = Reader::item(QStringLiteral("groups"), i);
-            const QJsonObject object = reader.object(groups.at(i), path, {"fields", "text"});
+            const QJsonObject object =
+                reader.object(groups.at(i), path, {"fields", "text", "total"});
             ReportGroup group;
             const QString fieldsPath = Reader::join(path, QStringLiteral("fields"));
             const QJsonArray fields =
@@ -335,6 +415,9 @@ ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fi
             group.text = reader.text(object, QStringLiteral("text"), path, true);
             checkPlaceholders(reader, group.text, Reader::join(path, QStringLiteral("text")),
                               names);
+            group.total = reader.text(object, QStringLiteral("total"), path, false);
+            checkPlaceholders(reader, group.total, Reader::join(path, QStringLiteral("total")),
+                              names + countsName);
             definition.groups << group;
         }
     }
@@ -345,8 +428,17 @@ ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fi
         definition.columns << readColumn(reader, columns.at(i),
                                          Reader::item(QStringLiteral("columns"), i));
 
-    definition.pageHeader = readBands(reader, root, QStringLiteral("pageHeader"));
-    definition.pageFooter = readBands(reader, root, QStringLiteral("pageFooter"));
+    definition.total = reader.text(root, QStringLiteral("total"), QString(), false);
+    checkPlaceholders(reader, definition.total, QStringLiteral("total"), countsName);
+    definition.continued =
+        reader.text(root, QStringLiteral("continued"), QString(), false, definition.continued);
+
+    definition.parameters = readParameters(reader, root);
+    QStringList parameterNames;
+    for (const ReportParameter &parameter : definition.parameters)
+        parameterNames << parameter.name;
+    definition.pageHeader = readBands(reader, root, QStringLiteral("pageHeader"), parameterNames);
+    definition.pageFooter = readBands(reader, root, QStringLiteral("pageFooter"), parameterNames);
 
     if (root.contains(QStringLiteral("legend"))) {
         const QString path = QStringLiteral("legend");

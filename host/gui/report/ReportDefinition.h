@@ -3,6 +3,7 @@
 #include "host_export.h"
 
 #include <QList>
+#include <QPair>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -27,6 +28,12 @@ struct HOST_EXPORT ReportField
     QString field;
     QString heading;
     QString format;
+    // Texts written in place of a value, keyed by the value as the format writes it (a mark
+    // field's 1 and 0 as "S" and "N"); values not listed are written as they are.
+    QList<QPair<QString, QString>> values;
+
+    // The text to write for a value already in the field's format.
+    QString shown(const QString &text) const;
 };
 
 // A column of the detail line. width is in characters: the text file writes at least that many,
@@ -44,10 +51,31 @@ struct HOST_EXPORT ReportGroup
 {
     QList<ReportField> fields;
     QString text;
+    // The line that ends the group, with {FIELD} as in text and {counts} for the group's counts;
+    // empty for none.
+    QString total;
+};
+
+// A value the screen gives each output (what the rows were chosen by), named in the header and
+// footer texts as {name}; csv puts it in a column of every line of the CSV file.
+struct HOST_EXPORT ReportParameter
+{
+    QString name;
+    QString heading;
+    bool csv = false;
+};
+
+// A count of the rows by the value of one field, for the totals: each listed value with its
+// label.
+struct HOST_EXPORT ReportCount
+{
+    QString value;
+    QString label;
 };
 
 // A line of the page header or footer: three texts in which {title}, {page}, {pages}, {date},
-// {time}, {operator} and {code} stand for their values.
+// {time}, {operator}, {code} and the definition's parameters stand for their values. A text
+// wider than the page goes on in further lines.
 struct HOST_EXPORT ReportBand
 {
     QString left;
@@ -75,6 +103,14 @@ struct HOST_EXPORT ReportDefinition
     QList<ReportBand> pageFooter;
     QString legendTitle;
     QStringList legend;
+    QList<ReportParameter> parameters;
+    // What the group totals and the report total count.
+    QString countField;
+    QList<ReportCount> counts;
+    // The line after the last row, with {counts}; empty for none.
+    QString total;
+    // Added to the group headings repeated at the top of a page that continues them.
+    QString continued = QStringLiteral("(continuação)");
 
     // Every field the definition reads, each once, in the order it first names them.
     QStringList fieldNames() const;

@@ -1,5 +1,6 @@
 #include "report/ReportEngine.h"
 
+#include "app/StatusMessage.h"
 #include "data/TDataSource.h"
 #include "dialogs/DialogLayer.h"
 #include "dialogs/ModalResult.h"
@@ -8,6 +9,8 @@
 #include "report/ReportCsvWriter.h"
 #include "report/ReportDefinitionFile.h"
 #include "report/ReportPainter.h"
+#include "report/ReportPreviewWindow.h"
+#include "report/ReportSaveFolder.h"
 #include "report/ReportTable.h"
 #include "report/ReportTextWriter.h"
 
@@ -17,7 +20,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -97,6 +99,14 @@ ReportDefinition loadDefinition(const ReportJob &job)
     }
     if (!job.source)
         MensErro(formatS(engineText(job, QStringLiteral("Fonte_Err")), {job.reportCode}));
+    // A definition that names what the rows were chosen by outputs nothing without it.
+    for (const ReportParameter &parameter : definition->parameters) {
+        if (!job.parameters.contains(parameter.name)) {
+            MensErro(QStringLiteral("A definição de relatório '%1' usa o valor '%2', que a tela "
+                                    "não informa.")
+                         .arg(definition->fileName, parameter.name));
+        }
+    }
     return *definition;
 }
 
@@ -111,6 +121,9 @@ Prepared prepare(const ReportJob &job, const ReportDefinition &definition,
     } catch (const ReportDefinitionError &error) {
         MensErro(error.message());
     }
+    if (!job.chosenTitle.trimmed().isEmpty())
+        prepared.table.title = job.chosenTitle.trimmed();
+    prepared.texts.parameters = job.parameters;
     prepared.texts.title = prepared.table.title;
     prepared.texts.code = job.reportCode;
     prepared.texts.operatorCode = job.operatorCode;
@@ -125,14 +138,16 @@ Prepared prepare(const ReportJob &job, const ReportDefinition &definition,
                      {QDir::toNativeSeparators(path), why}));
 }
 
-QString proposedPath(const ReportJob &job, const QString &lastSaved, const QString &suffix)
+QString proposedPath(const ReportJob &job, const QString &suffix)
 {
-    QString dir = lastSaved.isEmpty() ? QString() : QFileInfo(lastSaved).absolutePath();
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath();
-    return QDir(dir).filePath(job.reportCode + suffix);
+    return QDir(reportSaveFolder()).filePath(job.reportCode + suffix);
+}
+
+// The file is whole: say where it is, and start the next save there.
+void saved(const QString &path)
+{
+    rememberReportSaveFolder(path);
+    showStatusMessage(QStringLiteral("Relatório salvo em %1").arg(QDir::toNativeSeparators(path)));
 }
 
 // The chosen path with the type's suffix when it has none.
@@ -195,6 +210,7 @@ void ReportEngine::print(const ReportJob &job)
 
 void ReportEngine::preview(const ReportJob &job)
 {
+    ReportPreviewWindow::registerBuilder();
     const Prepared prepared = prepare(job, loadDefinition(job));
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(prepared.definition.pageLayout());
@@ -218,7 +234,7 @@ void ReportEngine::saveAs(const ReportJob &job)
     DialogRequest request;
     request.kind = DialogKind::FileSave;
     request.title = engineText(job, QStringLiteral("Salvar_Caption"));
-    request.text = proposedPath(job, m_lastSaved, QStringLiteral(".pdf"));
+    request.text = proposedPath(job, QStringLiteral(".pdf"));
     request.extra.insert(QStringLiteral("filter"), pdfFilter + QStringLiteral(";;") + csvFilter);
     request.extra.insert(QStringLiteral("selectedFilter"), pdfFilter);
     request.parent = job.parent;
@@ -240,7 +256,7 @@ void ReportEngine::saveAs(const ReportJob &job)
     QSaveFile file(path);
     openForWriting(job, file);
     if (csv) {
-        writeReportCsv(file, prepared.definition, prepared.table);
+        writeReportCsv(file, prepared.definition, prepared.table, job.parameters);
     } else {
         QPdfWriter writer(&file);
         writer.setPageLayout(prepared.definition.pageLayout());
@@ -252,6 +268,7 @@ void ReportEngine::saveAs(const ReportJob &job)
     }
     commit(job, file);
     m_lastSaved = path;
+    saved(path);
 }
 
 void ReportEngine::saveAsText(const ReportJob &job)
@@ -260,7 +277,7 @@ void ReportEngine::saveAsText(const ReportJob &job)
     DialogRequest request;
     request.kind = DialogKind::FileSave;
     request.title = engineText(job, QStringLiteral("Texto_Caption"));
-    request.text = proposedPath(job, m_lastSaved, QStringLiteral(".txt"));
+    request.text = proposedPath(job, QStringLiteral(".txt"));
     request.extra.insert(QStringLiteral("filter"), textFilter);
     request.extra.insert(QStringLiteral("selectedFilter"), textFilter);
     request.parent = job.parent;
@@ -275,4 +292,5 @@ void ReportEngine::saveAsText(const ReportJob &job)
     writeReportText(file, prepared.definition, prepared.table, prepared.texts);
     commit(job, file);
     m_lastSaved = path;
+    saved(path);
 }

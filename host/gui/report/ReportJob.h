@@ -3,6 +3,7 @@
 #include "host_export.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -18,6 +19,10 @@ struct HOST_EXPORT ReportJob
     TDataSource *source = nullptr;
     // The title when the definition takes it from a field that the rows leave empty.
     QString fallbackTitle;
+    // The title the user chose for the report; it prints in place of any other.
+    QString chosenTitle;
+    // The definition's parameters by name: what the rows were chosen by.
+    QHash<QString, QString> parameters;
     QString operatorCode;
     QDateTime printedAt;
     // Holds "Arq_Rel_Err"; the engine's own texts come from messages.

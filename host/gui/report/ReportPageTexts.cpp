@@ -2,22 +2,46 @@
 
 #include "core/FormatDateTime.h"
 
+#include <QRegularExpression>
+
 QString ReportPageTexts::expand(const QString &text, int page, int pages) const
 {
     if (!text.contains(QLatin1Char('{')))
         return text;
-    QString result = text;
-    result.replace(QStringLiteral("{title}"), title, Qt::CaseInsensitive);
-    result.replace(QStringLiteral("{code}"), code, Qt::CaseInsensitive);
-    result.replace(QStringLiteral("{operator}"), operatorCode, Qt::CaseInsensitive);
-    result.replace(QStringLiteral("{date}"), FormatDateTime(QStringLiteral("ddddd"), printedAt),
-                   Qt::CaseInsensitive);
-    result.replace(QStringLiteral("{time}"), FormatDateTime(QStringLiteral("tt"), printedAt),
-                   Qt::CaseInsensitive);
-    if (pages > 0) {
-        result.replace(QStringLiteral("{pages}"), QString::number(pages), Qt::CaseInsensitive);
-        result.replace(QStringLiteral("{page}"), QString::number(page), Qt::CaseInsensitive);
+    // One pass, so that a value holding braces (a name, a title) is written as it is.
+    static const QRegularExpression placeholder(QStringLiteral("\\{([^{}]*)\\}"));
+    QString result;
+    qsizetype from = 0;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString name = match.captured(1).toLower();
+        QString value;
+        if (name == QLatin1String("title"))
+            value = title;
+        else if (name == QLatin1String("code"))
+            value = code;
+        else if (name == QLatin1String("operator"))
+            value = operatorCode;
+        else if (name == QLatin1String("date"))
+            value = FormatDateTime(QStringLiteral("ddddd"), printedAt);
+        else if (name == QLatin1String("time"))
+            value = FormatDateTime(QStringLiteral("tt"), printedAt);
+        else if (pages > 0 && name == QLatin1String("pages"))
+            value = QString::number(pages);
+        else if (pages > 0 && name == QLatin1String("page"))
+            value = QString::number(page);
+        else {
+            value = match.captured(0);
+            for (auto parameter = parameters.begin(); parameter != parameters.end(); ++parameter) {
+                if (parameter.key().compare(match.captured(1), Qt::CaseInsensitive) == 0)
+                    value = parameter.value();
+            }
+        }
+        result += QStringView(text).mid(from, match.capturedStart() - from);
+        result += value;
+        from = match.capturedEnd();
     }
+    result += QStringView(text).mid(from);
     return result;
 }
 

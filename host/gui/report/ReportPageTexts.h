@@ -4,16 +4,18 @@
 #include "report/ReportDefinition.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 // The values the page header and footer name: {title}, {code}, {operator}, {date} and {time} of
-// the print, {page} and {pages}.
+// the print, {page} and {pages}, and the screen's parameters by their names.
 struct HOST_EXPORT ReportPageTexts
 {
     QString title;
     QString code;
     QString operatorCode;
     QDateTime printedAt;
+    QHash<QString, QString> parameters;
 
     // The text with its placeholders replaced; page and pages are left as they stand when
     // pages is 0 (an output without pages).

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -28,6 +29,8 @@ Metrics metricsFor(const ReportDefinition &definition, QPaintDevice &device)
     Metrics metrics;
     metrics.font = QFont(definition.fontFamily);
     metrics.font.setPointSizeF(definition.fontSize);
+    // No ligatures: a PDF's "filial" must be found by a search for it, and read back as typed.
+    metrics.font.setStyleStrategy(QFont::PreferNoShaping);
     metrics.bold = metrics.font;
     metrics.bold.setBold(true);
     const QFontMetricsF fm(metrics.font, &device);
@@ -39,17 +42,44 @@ Metrics metricsFor(const ReportDefinition &definition, QPaintDevice &device)
     return metrics;
 }
 
-double bandHeight(const ReportBand &band, const Metrics &metrics)
+QFont bandFont(const ReportBand &band, const ReportDefinition &definition, const Metrics &metrics)
 {
-    return metrics.lineHeight * band.fontScale;
+    QFont font = band.bold ? metrics.bold : metrics.font;
+    font.setPointSizeF(definition.fontSize * band.fontScale);
+    return font;
 }
 
-double bandsHeight(const QList<ReportBand> &bands, const Metrics &metrics)
+// A band as high as its longest text needs once wrapped to the page's width: a header that names
+// a long selection goes on in further lines instead of running off the page.
+QList<double> bandHeights(const QList<ReportBand> &bands, const ReportDefinition &definition,
+                          const ReportPageTexts &texts, const Metrics &metrics,
+                          const QPaintDevice &device)
 {
-    double height = 0;
-    for (const ReportBand &band : bands)
-        height += bandHeight(band, metrics);
-    return height;
+    QList<double> heights;
+    for (const ReportBand &band : bands) {
+        const QFontMetricsF fm(bandFont(band, definition, metrics),
+                               const_cast<QPaintDevice *>(&device));
+        int lines = 1;
+        for (const QString *part : {&band.left, &band.center, &band.right}) {
+            if (part->isEmpty())
+                continue;
+            // Page numbers measured at their widest.
+            const QString text = texts.expand(*part, 99999, 99999);
+            const QRectF needed = fm.boundingRect(QRectF(0, 0, metrics.area.width(), 1e9),
+                                                  Qt::TextWordWrap | Qt::AlignLeft, text);
+            lines = std::max(lines, int(std::ceil(needed.height() / fm.lineSpacing() - 0.01)));
+        }
+        heights << metrics.lineHeight * band.fontScale * lines;
+    }
+    return heights;
+}
+
+double sum(const QList<double> &values)
+{
+    double total = 0;
+    for (double value : values)
+        total += value;
+    return total;
 }
 
 } // namespace
@@ -66,20 +96,30 @@ QList<ReportPainter::Item> ReportPainter::items() const
     QList<Item> items;
     const int groups = int(m_definition.groups.size());
     items.reserve(m_table.rowCount() + 8);
+    QList<int> groupFirstRow(groups, 0);
     for (int row = 0; row < m_table.rowCount(); ++row) {
         const int changed = firstChangedGroup(m_definition, m_table, row);
         if (changed < groups) {
             if (row > 0)
                 items.append({ItemKind::Gap, 0, 0});
-            for (int level = changed; level < groups; ++level)
+            for (int level = changed; level < groups; ++level) {
                 items.append({ItemKind::GroupHeading, row, level});
+                groupFirstRow[level] = row;
+            }
         }
         if (row == 0 || changed < groups)
             items.append({ItemKind::ColumnHeadings, row, groups});
         items.append({ItemKind::Detail, row, groups});
+        for (int level = groups - 1; level >= firstEndingGroup(m_definition, m_table, row);
+             --level) {
+            if (!m_definition.groups.at(level).total.isEmpty())
+                items.append({ItemKind::GroupTotal, row, level, groupFirstRow.at(level)});
+        }
     }
     if (m_table.rowCount() == 0)
         items.append({ItemKind::ColumnHeadings, 0, groups});
+    if (!m_definition.total.isEmpty())
+        items.append({ItemKind::ReportTotal, 0, 0});
     if (!m_definition.legend.isEmpty()) {
         items.append({ItemKind::Gap, 0, 0});
         if (!m_definition.legendTitle.isEmpty())
@@ -105,46 +145,103 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
 {
     const Metrics metrics = metricsFor(m_definition, device);
     const QList<Item> all = items();
-    const double headerHeight = bandsHeight(m_definition.pageHeader, metrics);
-    const double footerHeight = bandsHeight(m_definition.pageFooter, metrics);
+    const QList<double> headerHeights =
+        bandHeights(m_definition.pageHeader, m_definition, m_texts, metrics, device);
+    const QList<double> footerHeights =
+        bandHeights(m_definition.pageFooter, m_definition, m_texts, metrics, device);
+    const double headerHeight = sum(headerHeights);
+    const double footerHeight = sum(footerHeights);
     const double rule = metrics.lineHeight * 0.4;
     const double top = metrics.area.top() + headerHeight + (headerHeight > 0 ? rule : 0);
     const double bottom = metrics.area.bottom() - footerHeight - (footerHeight > 0 ? rule : 0);
     const double lineHeight = metrics.lineHeight;
     // At least one line fits on every page, whatever the margins.
     const double capacity = std::max(lineHeight, bottom - top);
+    const int groupCount = int(m_definition.groups.size());
 
     // Pagination: a heading (and the headings right after it) goes with the first line that
-    // follows it; a page that starts within a group starts with the column headings again.
+    // follows it, and the totals after a line go with it; a page that starts within groups
+    // starts with their headings again, and with the column headings before a line.
+    auto isLeading = [](ItemKind kind) {
+        return kind == ItemKind::GroupHeading || kind == ItemKind::ColumnHeadings
+            || kind == ItemKind::LegendTitle || kind == ItemKind::Gap;
+    };
+    auto blockEnd = [&](int i) {
+        int end = i + 1;
+        if (isLeading(all.at(i).kind)) {
+            while (end < all.size() && all.at(end - 1).kind != ItemKind::Detail
+                   && all.at(end - 1).kind != ItemKind::LegendLine)
+                ++end;
+        }
+        const ItemKind last = all.at(end - 1).kind;
+        if (last == ItemKind::Detail || last == ItemKind::GroupTotal) {
+            while (end < all.size()
+                   && (all.at(end).kind == ItemKind::GroupTotal
+                       || all.at(end).kind == ItemKind::ReportTotal))
+                ++end;
+        }
+        return end;
+    };
+    auto continuationOf = [&](int i) {
+        Page page {i, i};
+        const Item &item = all.at(i);
+        switch (item.kind) {
+        case ItemKind::Detail:
+            page.continuedLevels = groupCount;
+            page.repeatColumnHeadings = true;
+            break;
+        case ItemKind::ColumnHeadings:
+            page.continuedLevels = groupCount;
+            break;
+        case ItemKind::GroupHeading:
+            page.continuedLevels = item.level;
+            break;
+        case ItemKind::GroupTotal:
+            page.continuedLevels = item.level + 1;
+            break;
+        default:
+            break;
+        }
+        page.continuedRow = item.index;
+        const int lines = page.continuedLevels + (page.repeatColumnHeadings ? 1 : 0);
+        // Margins that leave room for little more than a line: the line alone.
+        if (capacity < (lines + 1) * lineHeight - 0.01) {
+            page.continuedLevels = 0;
+            page.repeatColumnHeadings = false;
+        }
+        return page;
+    };
+    auto continuationLines = [](const Page &page) {
+        return page.continuedLevels + (page.repeatColumnHeadings ? 1 : 0);
+    };
+
     QList<Page> pages;
     {
-        Page page {0, 0, false};
+        Page page {0, 0};
         double used = 0;
+        bool placed = false;
         int i = 0;
         while (i < all.size()) {
             const Item &item = all.at(i);
-            if (item.kind == ItemKind::Gap && used == 0) {
+            if (item.kind == ItemKind::Gap && !placed) {
                 ++i; // no gap at a page's top
                 page.first = std::max(page.first, i);
                 continue;
             }
-            int blockEnd = i + 1;
-            if (item.kind == ItemKind::GroupHeading || item.kind == ItemKind::ColumnHeadings
-                || item.kind == ItemKind::LegendTitle || item.kind == ItemKind::Gap) {
-                while (blockEnd < all.size() && all.at(blockEnd - 1).kind != ItemKind::Detail
-                       && all.at(blockEnd - 1).kind != ItemKind::LegendLine)
-                    ++blockEnd;
-            }
-            const double blockHeight = lineHeight * (blockEnd - i);
-            if (used > 0 && used + blockHeight > capacity + 0.01) {
+            const int end = blockEnd(i);
+            const double blockHeight = lineHeight * (end - i);
+            if (placed && used + blockHeight > capacity + 0.01) {
                 page.end = i;
                 pages.append(page);
-                const bool continues = item.kind == ItemKind::Detail && capacity >= 2 * lineHeight;
-                page = Page {i, i, continues};
-                used = continues ? lineHeight : 0;
+                while (i < all.size() && all.at(i).kind == ItemKind::Gap)
+                    ++i;
+                page = i < all.size() ? continuationOf(i) : Page {i, i};
+                used = lineHeight * continuationLines(page);
+                placed = false;
                 continue;
             }
             used += lineHeight;
+            placed = true;
             ++i;
         }
         page.end = int(all.size());
@@ -217,12 +314,10 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
         painter.drawLine(QPointF(contentLeft, lineY), QPointF(metrics.area.right(), lineY));
         painter.setFont(metrics.font);
     };
-    auto drawBand = [&](const ReportBand &band, double y, int page, int count) {
-        QFont font = band.bold ? metrics.bold : metrics.font;
-        font.setPointSizeF(m_definition.fontSize * band.fontScale);
-        painter.setFont(font);
-        const QRectF rect(metrics.area.left(), y, metrics.area.width(), bandHeight(band, metrics));
-        const int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+    auto drawBand = [&](const ReportBand &band, double y, double height, int page, int count) {
+        painter.setFont(bandFont(band, m_definition, metrics));
+        const QRectF rect(metrics.area.left(), y, metrics.area.width(), height);
+        const int flags = Qt::AlignVCenter | Qt::TextWordWrap;
         if (!band.left.isEmpty())
             painter.drawText(rect, flags | Qt::AlignLeft, m_texts.expand(band.left, page, count));
         if (!band.center.isEmpty())
@@ -242,9 +337,9 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
         painter.setPen(Qt::black);
 
         double y = metrics.area.top();
-        for (const ReportBand &band : m_definition.pageHeader) {
-            drawBand(band, y, p + 1, pageCount);
-            y += bandHeight(band, metrics);
+        for (int b = 0; b < m_definition.pageHeader.size(); ++b) {
+            drawBand(m_definition.pageHeader.at(b), y, headerHeights.at(b), p + 1, pageCount);
+            y += headerHeights.at(b);
         }
         if (headerHeight > 0)
             painter.drawLine(QPointF(metrics.area.left(), y + rule / 2),
@@ -253,14 +348,23 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
         if (footerHeight > 0)
             painter.drawLine(QPointF(metrics.area.left(), footerY - rule / 2),
                              QPointF(metrics.area.right(), footerY - rule / 2));
-        for (const ReportBand &band : m_definition.pageFooter) {
-            drawBand(band, footerY, p + 1, pageCount);
-            footerY += bandHeight(band, metrics);
+        for (int b = 0; b < m_definition.pageFooter.size(); ++b) {
+            drawBand(m_definition.pageFooter.at(b), footerY, footerHeights.at(b), p + 1, pageCount);
+            footerY += footerHeights.at(b);
         }
 
         painter.setFont(metrics.font);
         y = top;
-        if (page.repeatHeadings) {
+        for (int level = 0; level < page.continuedLevels; ++level) {
+            painter.setFont(metrics.bold);
+            painter.drawText(
+                QPointF(metrics.area.left() + metrics.indent * level, y + metrics.ascent),
+                groupHeading(m_definition, m_table, level, page.continuedRow) + QLatin1Char(' ')
+                    + m_definition.continued);
+            painter.setFont(metrics.font);
+            y += lineHeight;
+        }
+        if (page.repeatColumnHeadings) {
             drawHeadings(y);
             y += lineHeight;
         }
@@ -289,6 +393,19 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
                 line.draw(painter, baseline);
                 break;
             }
+            case ItemKind::GroupTotal:
+                painter.setFont(metrics.bold);
+                painter.drawText(
+                    QPointF(metrics.area.left() + metrics.indent * item.level, baseline),
+                    groupTotal(m_definition, m_table, item.level, item.first, item.index));
+                painter.setFont(metrics.font);
+                break;
+            case ItemKind::ReportTotal:
+                painter.setFont(metrics.bold);
+                painter.drawText(QPointF(metrics.area.left(), baseline),
+                                 reportTotal(m_definition, m_table));
+                painter.setFont(metrics.font);
+                break;
             case ItemKind::Gap:
                 break;
             case ItemKind::LegendTitle:

@@ -12,9 +12,10 @@ class QPainter;
 
 // Lays a report out on the pages of a printer or PDF writer and paints them: the page header at
 // the top of every page, the footer at its bottom, the group headings and the column headings
-// kept with the first line that follows them, the column headings repeated where a page starts
-// within a group, the legend after the last line. The layout follows the device's own page
-// layout, so a preview whose user turns the page lays the report out again.
+// kept with the first line that follows them, the group totals and the report total kept with
+// the line before them, the headings of the groups a page continues repeated at its top (marked
+// as continued) with the column headings, the legend after the last line. The layout follows the
+// device's own page layout, so a preview whose user turns the page lays the report out again.
 class HOST_EXPORT ReportPainter
 {
 public:
@@ -31,18 +32,32 @@ public:
     int paint(QPagedPaintDevice &device, int firstPage = 0, int lastPage = 0) const;
 
 private:
-    enum class ItemKind { GroupHeading, ColumnHeadings, Detail, Gap, LegendTitle, LegendLine };
+    enum class ItemKind {
+        GroupHeading,
+        ColumnHeadings,
+        Detail,
+        GroupTotal,
+        ReportTotal,
+        Gap,
+        LegendTitle,
+        LegendLine
+    };
     struct Item
     {
         ItemKind kind;
-        int index; // row, group level or legend line
+        int index; // row (a group total's last row) or legend line
         int level;
+        int first = 0; // a group total's first row
     };
     struct Page
     {
         int first;
         int end;
-        bool repeatHeadings;
+        // What a page that starts within groups repeats at its top: the headings of that many
+        // outer groups, with the values of row, and the column headings.
+        int continuedLevels = 0;
+        int continuedRow = 0;
+        bool repeatColumnHeadings = false;
     };
 
     QList<Item> items() const;

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -65,11 +66,11 @@ ReportTable readReportTable(const ReportDefinition &definition, TDataSource &sou
     const int rows = source.isOpen() ? source.rowCount() : 0;
 
     QList<ValueReader> groupReaders;
-    QStringList groupFormats;
+    QList<ReportField> groupFields;
     for (const ReportGroup &group : definition.groups) {
         for (const ReportField &field : group.fields) {
             groupReaders << readerFor(definition, source, field.field);
-            groupFormats << field.format;
+            groupFields << field;
         }
     }
     QList<ValueReader> columnReaders;
@@ -83,14 +84,17 @@ ReportTable readReportTable(const ReportDefinition &definition, TDataSource &sou
         QString text;
         bool set = false;
     };
-    auto textOf = [groupThousands](Last &last, const QVariant &value, const QString &format) {
+    auto textOf = [groupThousands](Last &last, const QVariant &value, const ReportField &field) {
         if (!last.set || last.value != value) {
-            last.text = formatReportValue(value, format, groupThousands);
+            last.text = field.shown(formatReportValue(value, field.format, groupThousands));
             last.value = value;
             last.set = true;
         }
         return last.text;
     };
+    ValueReader countReader;
+    if (!definition.countField.isEmpty())
+        countReader = readerFor(definition, source, definition.countField);
     QList<Last> lastGroup(groupReaders.size());
     QList<Last> lastColumn(columnReaders.size());
 
@@ -100,14 +104,15 @@ ReportTable readReportTable(const ReportDefinition &definition, TDataSource &sou
         QStringList groupCells;
         groupCells.reserve(groupReaders.size());
         for (int i = 0; i < groupReaders.size(); ++i)
-            groupCells << textOf(lastGroup[i], groupReaders.at(i)(row), groupFormats.at(i));
+            groupCells << textOf(lastGroup[i], groupReaders.at(i)(row), groupFields.at(i));
         QStringList cells;
         cells.reserve(columnReaders.size());
         for (int i = 0; i < columnReaders.size(); ++i)
-            cells << textOf(lastColumn[i], columnReaders.at(i)(row),
-                            definition.columns.at(i).format);
+            cells << textOf(lastColumn[i], columnReaders.at(i)(row), definition.columns.at(i));
         table.groupCells << groupCells;
         table.cells << cells;
+        if (countReader)
+            table.countKeys << countReader(row).toString().trimmed();
     }
 
     if (!definition.titleField.isEmpty() && rows > 0)
@@ -159,4 +164,55 @@ int firstChangedGroup(const ReportDefinition &definition, const ReportTable &tab
         }
     }
     return int(definition.groups.size());
+}
+
+int firstEndingGroup(const ReportDefinition &definition, const ReportTable &table, int row)
+{
+    if (row + 1 >= table.rowCount())
+        return 0;
+    return firstChangedGroup(definition, table, row + 1);
+}
+
+QString countsText(const ReportDefinition &definition, const ReportTable &table, int first,
+                   int last)
+{
+    QList<int> counts(definition.counts.size(), 0);
+    for (int row = std::max(0, first); row <= last && row < table.countKeys.size(); ++row) {
+        for (int i = 0; i < definition.counts.size(); ++i) {
+            if (table.countKeys.at(row) == definition.counts.at(i).value)
+                ++counts[i];
+        }
+    }
+    QStringList parts;
+    for (int i = 0; i < definition.counts.size(); ++i)
+        parts << QStringLiteral("%1: %2").arg(definition.counts.at(i).label).arg(counts.at(i));
+    return parts.join(QStringLiteral("; "));
+}
+
+QString groupTotal(const ReportDefinition &definition, const ReportTable &table, int level,
+                   int first, int last)
+{
+    const ReportGroup &group = definition.groups.at(level);
+    if (group.total.isEmpty())
+        return QString();
+    // The counts first: a value of the rows is written as it is, braces and all.
+    QString text = group.total;
+    text.replace(QStringLiteral("{counts}"), countsText(definition, table, first, last),
+                 Qt::CaseInsensitive);
+    const int cell = firstCellOf(definition, level);
+    for (int i = 0; i < group.fields.size(); ++i) {
+        const QString placeholder = QLatin1Char('{') + group.fields.at(i).field + QLatin1Char('}');
+        text.replace(placeholder, table.groupCells.at(first).at(cell + i), Qt::CaseInsensitive);
+    }
+    return text;
+}
+
+QString reportTotal(const ReportDefinition &definition, const ReportTable &table)
+{
+    if (definition.total.isEmpty())
+        return QString();
+    QString text = definition.total;
+    text.replace(QStringLiteral("{counts}"), countsText(definition, table, 0, table.rowCount() - 1),
+                 Qt::CaseInsensitive);
+    return text;
 }

@@ -18,6 +18,8 @@ struct HOST_EXPORT ReportTable
     QList<QStringList> groupCells;
     // Per row: one text per column.
     QList<QStringList> cells;
+    // Per row: the value of the definition's count field, as a text.
+    QStringList countKeys;
 
     int rowCount() const { return int(cells.size()); }
 };
@@ -36,3 +38,16 @@ HOST_EXPORT QString groupHeading(const ReportDefinition &definition, const Repor
 // the number of groups when none changed.
 HOST_EXPORT int firstChangedGroup(const ReportDefinition &definition, const ReportTable &table,
                                   int row);
+// The first group level that ends with row: the number of groups when the next row stays in
+// every group, 0 after the last row.
+HOST_EXPORT int firstEndingGroup(const ReportDefinition &definition, const ReportTable &table,
+                                 int row);
+// The counts of the rows first to last (inclusive) by the definition's count values, each as
+// "label: n", joined by "; ".
+HOST_EXPORT QString countsText(const ReportDefinition &definition, const ReportTable &table,
+                               int first, int last);
+// The total line of group level over its rows first to last; empty when the group has none.
+HOST_EXPORT QString groupTotal(const ReportDefinition &definition, const ReportTable &table,
+                               int level, int first, int last);
+// The report's total line over every row; empty when the definition has none.
+HOST_EXPORT QString reportTotal(const ReportDefinition &definition, const ReportTable &table);

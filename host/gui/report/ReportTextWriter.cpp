@@ -90,21 +90,33 @@ void writeReportText(QIODevice &device, const ReportDefinition &definition,
     if (wroteTop)
         out << '\n';
 
+    QList<int> groupFirstRow(groups, 0);
     for (int row = 0; row < table.rowCount(); ++row) {
         const int changed = firstChangedGroup(definition, table, row);
         if (changed < groups) {
             if (row > 0)
                 out << '\n';
-            for (int level = changed; level < groups; ++level)
+            for (int level = changed; level < groups; ++level) {
                 out << levelIndent.repeated(level) << groupHeading(definition, table, level, row)
                     << '\n';
+                groupFirstRow[level] = row;
+            }
         }
         if (row == 0 || changed < groups)
             writeHeadings();
         writeCells(table.cells.at(row));
+        for (int level = groups - 1; level >= firstEndingGroup(definition, table, row); --level) {
+            const QString total =
+                groupTotal(definition, table, level, groupFirstRow.at(level), row);
+            if (!total.isEmpty())
+                out << levelIndent.repeated(level) << total << '\n';
+        }
     }
     if (table.rowCount() == 0)
         writeHeadings();
+    const QString total = reportTotal(definition, table);
+    if (!total.isEmpty())
+        out << '\n' << total << '\n';
 
     if (!definition.legend.isEmpty()) {
         out << '\n';

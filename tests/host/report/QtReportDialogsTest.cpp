@@ -4,9 +4,15 @@
 #include "dialogs/QtDialogDriver.h"
 #include "report/ReportDefinitionFile.h"
 #include "report/ReportPainter.h"
+#include "report/ReportPreviewWindow.h"
 #include "report/ReportTable.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
@@ -14,6 +20,7 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -88,6 +95,73 @@ TEST_F(QtReportDialogsTest, ThePreviewWindowShowsThePagesAndZooms)
     EXPECT_EQ(answer.result, mrOk);
     EXPECT_GT(painted, 1);
     EXPECT_EQ(pages, painted);
+}
+
+// The preview opens over the report window that asked for it, as large as the screen allows,
+// the page fitted to its width, and closes with its button or Esc.
+TEST_F(QtReportDialogsTest, ThePreviewOpensLargeOverItsParentFittedToWidthAndCloses)
+{
+    ReportPreviewWindow::registerBuilder();
+    loadRows({{"0001", "0001", "Filial Um", "00001", "Almoço", 1, 1}});
+    const ReportJob report = job();
+    const auto definition = readReportDefinitionFile(report.reportsDir, report.reportCode);
+    ASSERT_TRUE(definition.has_value());
+    const ReportTable table = readReportTable(*definition, m_source, QString());
+    ReportPageTexts texts;
+    const ReportPainter painter(*definition, table, texts);
+
+    QDialog parent;
+    parent.resize(312, 138);
+    const QRect available = parent.screen()->availableGeometry();
+    parent.move(available.center() - QPoint(156, 69));
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    for (const bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "close button" : "Esc");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(definition->pageLayout());
+        DialogRequest request;
+        request.kind = DialogKind::Preview;
+        request.title = QStringLiteral("Prévia");
+        request.printer = &printer;
+        request.parent = &parent;
+        request.render = [&](QPrinter *target) {
+            return painter.paint(*target);
+        };
+        bool closed = false;
+        const DialogAnswer answer = askWithWindow(request, [&](QWidget *window) {
+            // Whatever fails below, the window closes, so that the test ends.
+            const auto closeAnyway = qScopeGuard([window] {
+                if (window->isVisible())
+                    window->close();
+            });
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(window);
+            ASSERT_NE(preview, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+            processEvents();
+            EXPECT_EQ(preview->parentWidget(), &parent);
+            const QRect frame = preview->frameGeometry();
+            EXPECT_TRUE(available.contains(frame)) << "on the screen";
+            EXPECT_GE(frame.width(), available.width() * 95 / 100);
+            EXPECT_GE(frame.height(), available.height() * 9 / 10);
+            EXPECT_LE(std::abs(frame.center().x() - parent.frameGeometry().center().x()), 2);
+            auto *pages = preview->findChild<QPrintPreviewWidget *>();
+            ASSERT_NE(pages, nullptr);
+            EXPECT_EQ(pages->zoomMode(), QPrintPreviewWidget::FitToWidth);
+            auto *button = preview->findChild<QToolButton *>(QStringLiteral("btnFechar"));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_TRUE(button->toolTip().contains(QStringLiteral("Esc")));
+            if (byButton)
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                QTest::keyClick(pages, Qt::Key_Escape);
+            closed = !preview->isVisible();
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(answer.result, mrOk);
+    }
 }
 
 TEST_F(QtReportDialogsTest, TheTitlePromptIsAnInputDialog)

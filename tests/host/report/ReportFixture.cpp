@@ -47,7 +47,7 @@ void ReportFixture::loadRows(const QList<ReportRow> &rows, const QString &title)
         packet.setValue(r, column("IDCARDLIBAGRE"), row.released);
         packet.setValue(r, column("DTREFECUSTMES"), QDate(2026, 2, 28));
         packet.setValue(r, column("DTAPROCARDFILI"), QDate(2026, 2, 15));
-        packet.setValue(r, column("IDZERADO"), 0);
+        packet.setValue(r, column("IDZERADO"), row.zeroCost);
         packet.setValue(r, column("VRCUSTOLIB"), row.cost);
     }
     m_rows.setData(packet);
@@ -62,7 +62,17 @@ ReportJob ReportFixture::job(const QString &code)
     job.fallbackTitle = QStringLiteral("Título da lista");
     job.operatorCode = QStringLiteral("PLAN");
     job.printedAt = QDateTime(QDate(2026, 12, 18), QTime(9, 5, 7));
+    job.parameters = releaseParameters();
     return job;
+}
+
+QHash<QString, QString> releaseParameters()
+{
+    return {{QStringLiteral("costType"), QStringLiteral("CUSTO MÉDIO")},
+            {QStringLiteral("month"), QStringLiteral("03/2026")},
+            {QStringLiteral("selection"),
+             QStringLiteral("Seleção: central 0001, filiais 0001 e 0002, todos os serviços")},
+            {QStringLiteral("filter"), QStringLiteral("Liberado e não liberado")}};
 }
 
 QString ReportFixture::definitionFolder(const QString &code, const QByteArray &text)

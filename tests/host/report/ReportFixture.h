@@ -8,6 +8,7 @@
 #include "core/ClientDataSet.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,6 +20,9 @@ inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
 }
+
+// What the rows of the release report were chosen by, as its screen gives it.
+QHash<QString, QString> releaseParameters();
 
 // One report row: a branch's service in a month, with the fields a test looks at.
 struct ReportRow
@@ -33,6 +37,7 @@ struct ReportRow
     QString released = QStringLiteral("S");
     QString restricted = QStringLiteral("N");
     QString outside;
+    int zeroCost = 0;
 };
 
 // Report rows in the report's own dataset (the report row layout, its index in use), a data

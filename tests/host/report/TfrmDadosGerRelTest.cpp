@@ -7,6 +7,8 @@
 #include "net/TNetConnection.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -47,6 +49,9 @@ public:
         own("save as text", sender);
         TfrmDadosGerRel::mnuSalvarTextoClick(sender);
     }
+
+protected:
+    QHash<QString, QString> reportParameters() override { return releaseParameters(); }
 
 private:
     void own(const char *name, QObject *sender)
@@ -168,6 +173,19 @@ TEST_F(TfrmDadosGerRelTest, TheBarStaysCleanInBothLayoutsOfADerivedScreen)
     EXPECT_EQ(form->reportButton(), form->sbtPreview);
 }
 
+// A report whose code is the screen's shows it once; a report of another code shows both.
+TEST_F(TfrmDadosGerRelTest, TheCodeStandsOnceWhenReportAndScreenShareIt)
+{
+    form->show();
+    EXPECT_TRUE(form->lblCodTela->isVisible());
+    EXPECT_FALSE(form->lblCodRel->isVisible());
+    form->setReportCode(QStringLiteral("CDP31402"));
+    EXPECT_TRUE(form->lblCodTela->isVisible());
+    EXPECT_TRUE(form->lblCodRel->isVisible());
+    form->setScreenCode(QStringLiteral("CDP31402"));
+    EXPECT_FALSE(form->lblCodRel->isVisible());
+}
+
 TEST_F(TfrmDadosGerRelTest, FormHeightIsTheOuterHeight)
 {
     for (const int height : {165, 96}) {
@@ -275,6 +293,54 @@ TEST_F(TfrmDadosGerRelTest, TheContextEntryAddsATitleToTheList)
     entry->trigger();
     EXPECT_EQ(dialogs().shown().first().title, QStringLiteral("Outro título"));
     EXPECT_EQ(dialogs().shown().first().text, QStringLiteral("Outro pedido:"));
+}
+
+// The title the user chose in the list prints, whatever the rows name; entries the screen
+// selects itself are no choice of the user's, and the rows' title stays.
+TEST_F(TfrmDadosGerRelTest, TheTitleTheUserChosePrints)
+{
+    auto printedTitle = [&](const char *file) {
+        dialogs().answerSaveFile(scratch(file));
+        form->mnuSalvarTexto->trigger();
+        return fileLines(scratch(file)).value(0);
+    };
+    form->cbbTitulo->addItem(QStringLiteral("Posto pela tela"));
+    form->cbbTitulo->setCurrentIndex(1);
+    EXPECT_EQ(printedTitle("screen.txt"), QStringLiteral("Liberação de cardápio"));
+
+    dialogs().answerText(QStringLiteral("Cardápios de março"));
+    form->mnuNovoTitulo->trigger();
+    EXPECT_EQ(printedTitle("added.txt"), QStringLiteral("Cardápios de março"));
+    dialogs().answerPreview(scratch("added.pdf"));
+    form->sbtPreview->click();
+    EXPECT_EQ(linesWith(pdfText(scratch("added.pdf")), QStringLiteral("março")).value(0),
+              QStringLiteral("Cardápios de março"));
+
+    // Picked in the list with the keyboard, as a user does.
+    form->show();
+    form->cbbTitulo->setFocus();
+    QTest::keyClick(form->cbbTitulo, Qt::Key_Up);
+    ASSERT_EQ(form->cbbTitulo->currentText(), QStringLiteral("Posto pela tela"));
+    EXPECT_EQ(printedTitle("picked.txt"), QStringLiteral("Posto pela tela"));
+}
+
+// The guide sends the user to a right click anywhere in the window, the title list included.
+TEST_F(TfrmDadosGerRelTest, ARightClickInTheWindowOffersNovoTitulo)
+{
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    for (QWidget *target :
+         {static_cast<QWidget *>(form->cbbTitulo), static_cast<QWidget *>(form->lblTitulo),
+          static_cast<QWidget *>(form->grbDadosRel)}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        const QPoint at = target->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+        EXPECT_TRUE(form->ppmEditReport->isVisible());
+        EXPECT_EQ(form->ppmEditReport->actions().value(0)->text(),
+                  QStringLiteral("Novo título..."));
+        form->ppmEditReport->close();
+    }
 }
 
 TEST_F(TfrmDadosGerRelTest, OutputsRenderTheDataSourceWithTheScreensCatalogue)
