@@ -21,6 +21,8 @@ MultiSelectDialog::MultiSelectDialog(const DialogRequest &request, QWidget *pare
     setPortugueseCaptions(m_ui->btnBotoes);
 
     m_checks = new CheckableRowsModel(this);
+    m_checks->setMarkColumn(
+        request.extra.value(QLatin1String(ListDialogExtra::MarkColumn), -1).toInt());
     m_checks->setSourceModel(request.model);
     m_filter = new QSortFilterProxyModel(this);
     m_filter->setSourceModel(m_checks);

@@ -48,6 +48,29 @@ QVariant TClientDataSetSource::fieldValue(int row, const QString &fieldName) con
     return data.valueAt(row, data.FieldByName(fieldName));
 }
 
+bool TClientDataSetSource::hasField(const QString &fieldName) const
+{
+    return m_dataSet && m_dataSet->FindField(fieldName) != nullptr;
+}
+
+void TClientDataSetSource::setFieldValue(int row, const QString &fieldName, const QVariant &value)
+{
+    TClientDataSet &data = dataSet();
+    TField *field = data.FieldByName(fieldName);
+    const int current = data.currentRow();
+    data.setCurrentRow(row);
+    data.Edit();
+    try {
+        field->setValue(value);
+        data.Post();
+    } catch (...) {
+        data.Cancel();
+        data.setCurrentRow(current);
+        throw;
+    }
+    data.setCurrentRow(current);
+}
+
 int TClientDataSetSource::columnOf(const QString &fieldName) const
 {
     const QList<TField *> fields = dataSet().visibleFields();

@@ -11,6 +11,7 @@
 CredentialsDialog::CredentialsDialog(const DialogRequest &request)
     : QDialog(request.parent ? request.parent : QApplication::activeWindow())
     , m_ui(std::make_unique<Ui::CredentialsDialog>())
+    , m_check(request.check)
 {
     m_ui->setupUi(this);
     const bool login = request.kind == DialogKind::Login;
@@ -26,11 +27,12 @@ CredentialsDialog::CredentialsDialog(const DialogRequest &request)
         m_ui->lblTexto->setText(request.text);
         m_ui->edtCodigo->setText(request.extra.value(QStringLiteral("supervisor")).toString());
     }
+    m_ui->lblRecusa->hide();
     if (!m_ui->edtCodigo->text().isEmpty())
         m_ui->edtSenha->setFocus();
     m_ui->btnBotoes->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     m_ui->btnBotoes->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-    connect(m_ui->btnBotoes, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_ui->btnBotoes, &QDialogButtonBox::accepted, this, &CredentialsDialog::accept);
     connect(m_ui->btnBotoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
@@ -39,18 +41,58 @@ CredentialsDialog::~CredentialsDialog()
     m_ui->edtSenha->clear();
 }
 
+DialogAnswer CredentialsDialog::typedAnswer() const
+{
+    DialogAnswer answer;
+    answer.result = mrOk;
+    answer.text = m_ui->edtCodigo->text().trimmed();
+    answer.secondText = m_ui->edtSenha->text();
+    return answer;
+}
+
+void CredentialsDialog::accept()
+{
+    if (!m_check) {
+        QDialog::accept();
+        return;
+    }
+    QString refusal;
+    try {
+        DialogAnswer answer = typedAnswer();
+        refusal = m_check(answer);
+        answer.secondText.fill(QChar(u'\0'));
+    } catch (...) {
+        // Nothing may cross the event loop: the failure goes on once exec has returned.
+        m_failure = std::current_exception();
+        QDialog::reject();
+        return;
+    }
+    if (refusal.isEmpty()) {
+        QDialog::accept();
+        return;
+    }
+    // The refusal stands in the dialog, so that the code stays and only the password is typed
+    // again.
+    m_ui->lblRecusa->setText(refusal);
+    m_ui->lblRecusa->show();
+    QLineEdit *retry =
+        m_ui->edtCodigo->text().trimmed().isEmpty() ? m_ui->edtCodigo : m_ui->edtSenha;
+    retry->setFocus(Qt::OtherFocusReason);
+    retry->selectAll();
+}
+
 DialogAnswer CredentialsDialog::ask(const DialogRequest &request)
 {
     CredentialsDialog dialog(request);
     DialogAnswer answer;
-    if (dialog.exec() != QDialog::Accepted) {
+    const int result = dialog.exec();
+    if (dialog.m_failure)
+        std::rethrow_exception(dialog.m_failure);
+    if (result != QDialog::Accepted) {
         answer.result = mrCancel;
         return answer;
     }
-    answer.result = mrOk;
-    answer.text = dialog.m_ui->edtCodigo->text().trimmed();
-    answer.secondText = dialog.m_ui->edtSenha->text();
-    return answer;
+    return dialog.typedAnswer();
 }
 
 void CredentialsDialog::registerBuilders()

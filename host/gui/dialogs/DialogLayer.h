@@ -51,6 +51,8 @@ HOST_EXPORT QString dialogKindName(DialogKind kind);
 // - Preview: a preview window of what render paints on printer (its page layout); render paints
 //   every page on the printer it is given and returns the number of pages; title names it.
 // - TextInput: a line of text; title the caption, text the prompt, extra["value"] the proposal.
+struct DialogAnswer;
+
 struct HOST_EXPORT DialogRequest
 {
     DialogKind kind = DialogKind::Information;
@@ -68,6 +70,11 @@ struct HOST_EXPORT DialogRequest
     QVariantMap extra;
     QPrinter *printer = nullptr;
     std::function<int(QPrinter *printer)> render;
+    // Login and Authorization: runs on OK with the answer while the dialog stays open. A text it
+    // returns is shown in the dialog, which keeps the code, selects the password and waits for
+    // another try; an empty text closes the dialog with that answer. A failure it raises closes
+    // the dialog and passes on.
+    std::function<QString(const DialogAnswer &answer)> check;
 };
 
 // What is answered, per kind:
@@ -78,6 +85,7 @@ struct HOST_EXPORT DialogRequest
 // - Authorization: result mrOk with text the supervisor's code and secondText the password, or
 //   mrCancel. The password is handed on to the check and never stored or logged.
 // - Login: result mrOk with text the operator and secondText the password, or mrCancel.
+// - Login and Authorization with a check: mrOk only with an answer the check took.
 // - FileSave: result mrOk, text the chosen path and extra["selectedFilter"] the chosen type, or
 //   mrCancel.
 // - Print: result mrOk when the user chose to print (the printer then holds the choice), or

@@ -156,6 +156,36 @@ TEST_F(ListDialogsTest, MultiSelectPreChecksTheCurrentSelection)
     }
 }
 
+// The mark column shows "S" on a ticked row and "N" on any other, as the tick changes.
+TEST_F(ListDialogsTest, MultiSelectMarkColumnFollowsTheTick)
+{
+    m_request.extra.insert(QLatin1String(ListDialogExtra::MarkColumn), 1);
+    m_request.selection = QStringLiteral("'0003'");
+    MultiSelectDialog dialog(m_request);
+    ASSERT_TRUE(showAndActivate(&dialog));
+    const auto marks = [&dialog] {
+        QStringList result;
+        const QAbstractItemModel *shown = dialog.table()->model();
+        for (int row = 0; row < shown->rowCount(); ++row)
+            result.append(shown->index(row, 1).data().toString());
+        return result;
+    };
+    EXPECT_EQ(marks(),
+              (QStringList {QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("S"),
+                            QStringLiteral("N")}));
+    dialog.table()->setFocus();
+    QTest::keyClick(dialog.table(), Qt::Key_Space);
+    EXPECT_EQ(marks(),
+              (QStringList {QStringLiteral("S"), QStringLiteral("N"), QStringLiteral("S"),
+                            QStringLiteral("N")}));
+    QTest::mouseClick(dialog.selectNoneButton(), Qt::LeftButton);
+    EXPECT_EQ(marks(),
+              (QStringList {QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"),
+                            QStringLiteral("N")}));
+    // The other columns keep the source's values.
+    EXPECT_EQ(dialog.table()->model()->index(0, 0).data().toString(), QStringLiteral("Alfa"));
+}
+
 TEST_F(ListDialogsTest, MultiSelectEscCancels)
 {
     m_request.selection = QStringLiteral("'0001'");

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -78,6 +80,78 @@ TEST_F(CredentialsDialogTest, CancellingAnAuthorizationAnswersCancelWithoutThePa
     EXPECT_EQ(shownText, QStringLiteral("Autorizar a liberação"));
     EXPECT_EQ(answer.result, mrCancel);
     EXPECT_TRUE(answer.secondText.isEmpty());
+}
+
+// A refused try stays in the dialog: the refusal shows there, the code stays, the password is
+// selected for typing again, and the next OK asks the check again.
+TEST_F(CredentialsDialogTest, ARefusedTryStaysOpenWithTheCodeAndThePasswordSelected)
+{
+    for (const DialogKind kind : {DialogKind::Login, DialogKind::Authorization}) {
+        SCOPED_TRACE(dialogKindName(kind).toStdString());
+        m_found = false;
+        DialogRequest request;
+        request.kind = kind;
+        QStringList tried;
+        request.check = [&tried](const DialogAnswer &typed) {
+            tried << typed.text + QLatin1Char('/') + typed.secondText;
+            return typed.secondText == QLatin1String("certa")
+                ? QString()
+                : QStringLiteral("Operador ou senha inválidos.");
+        };
+        bool openAfterRefusal = false;
+        QString refusalShown;
+        QString codeAfterRefusal;
+        QString selectedAfterRefusal;
+        bool passwordFocused = false;
+        const DialogAnswer answer = askReal(request, [&](QDialog *dialog) {
+            auto *code = dialog->findChild<QLineEdit *>(QStringLiteral("edtCodigo"));
+            auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("edtSenha"));
+            auto *ok = dialog->findChild<QDialogButtonBox *>(QStringLiteral("btnBotoes"))
+                           ->button(QDialogButtonBox::Ok);
+            code->setText(QStringLiteral("SUP"));
+            password->setText(QStringLiteral("errada"));
+            ok->click();
+            openAfterRefusal = dialog->isVisible();
+            auto *refusal = dialog->findChild<QLabel *>(QStringLiteral("lblRecusa"));
+            refusalShown = refusal && refusal->isVisible() ? refusal->text() : QString();
+            codeAfterRefusal = code->text();
+            selectedAfterRefusal = password->selectedText();
+            passwordFocused = password->hasFocus();
+            password->setText(QStringLiteral("certa"));
+            ok->click();
+        });
+        EXPECT_TRUE(m_found);
+        EXPECT_TRUE(openAfterRefusal);
+        EXPECT_EQ(refusalShown, QStringLiteral("Operador ou senha inválidos."));
+        EXPECT_EQ(codeAfterRefusal, QStringLiteral("SUP"));
+        EXPECT_EQ(selectedAfterRefusal, QStringLiteral("errada"));
+        EXPECT_TRUE(passwordFocused);
+        EXPECT_EQ(tried, (QStringList {QStringLiteral("SUP/errada"), QStringLiteral("SUP/certa")}));
+        EXPECT_EQ(answer.result, mrOk);
+        EXPECT_EQ(answer.text, QStringLiteral("SUP"));
+    }
+}
+
+// A failure of the check closes the dialog and comes out of the request, not out of the event
+// loop.
+TEST_F(CredentialsDialogTest, AFailingCheckClosesTheDialogAndPassesOn)
+{
+    DialogRequest request;
+    request.kind = DialogKind::Authorization;
+    request.check = [](const DialogAnswer &) -> QString {
+        throw std::runtime_error("servidor fora do ar");
+    };
+    EXPECT_THROW(askReal(request,
+                         [](QDialog *dialog) {
+                             dialog->findChild<QLineEdit *>(QStringLiteral("edtCodigo"))
+                                 ->setText(QStringLiteral("SUP"));
+                             dialog->findChild<QDialogButtonBox *>(QStringLiteral("btnBotoes"))
+                                 ->button(QDialogButtonBox::Ok)
+                                 ->click();
+                         }),
+                 std::runtime_error);
+    EXPECT_TRUE(m_found);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
