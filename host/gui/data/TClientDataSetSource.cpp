@@ -48,6 +48,11 @@ QVariant TClientDataSetSource::fieldValue(int row, const QString &fieldName) con
     return data.valueAt(row, data.FieldByName(fieldName));
 }
 
+int TClientDataSetSource::currentRow() const
+{
+    return isOpen() && !m_dataSet->IsEmpty() ? m_dataSet->currentRow() : -1;
+}
+
 bool TClientDataSetSource::hasField(const QString &fieldName) const
 {
     return m_dataSet && m_dataSet->FindField(fieldName) != nullptr;

@@ -24,6 +24,7 @@ public:
     int rowCount() const override;
     void setCurrentRow(int row) override;
     QVariant fieldValue(int row, const QString &fieldName) const override;
+    int currentRow() const override;
     bool hasField(const QString &fieldName) const override;
     void setFieldValue(int row, const QString &fieldName, const QVariant &value) override;
     int columnOf(const QString &fieldName) const override;

@@ -4,6 +4,11 @@
 
 TDataSource::~TDataSource() = default;
 
+int TDataSource::currentRow() const
+{
+    return -1;
+}
+
 bool TDataSource::hasField(const QString &fieldName) const
 {
     Q_UNUSED(fieldName)

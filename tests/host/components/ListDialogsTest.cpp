@@ -54,6 +54,29 @@ TEST_F(ListDialogsTest, LookupTypingFindsOnTheFirstColumn)
     }
 }
 
+// The lookup starts on the row the request names, else on the first.
+TEST_F(ListDialogsTest, LookupStartsOnTheRequestsCurrentRow)
+{
+    struct Case
+    {
+        QVariant currentRow;
+        int row;
+    };
+    const Case cases[] = {{2, 2}, {3, 3}, {QVariant(), 0}, {9, 0}, {-1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.currentRow.toString().toStdString());
+        if (c.currentRow.isValid())
+            m_request.extra.insert(QLatin1String(ListDialogExtra::CurrentRow), c.currentRow);
+        else
+            m_request.extra.remove(QLatin1String(ListDialogExtra::CurrentRow));
+        LookupDialog dialog(m_request);
+        ASSERT_TRUE(showAndActivate(&dialog));
+        EXPECT_EQ(dialog.chosenRow(), c.row);
+        QTest::keyClick(dialog.searchEdit(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+}
+
 TEST_F(ListDialogsTest, LookupEnterPicksAndEscCancels)
 {
     struct Case
