@@ -3,6 +3,7 @@
 #include "hostapp/HeadlessDialogDriver.h"
 #include "hostapp/LoginStep.h"
 #include "hostapp/ModuleManager.h"
+#include "hostapp/QtTranslations.h"
 #include "hostapp/ShellOptions.h"
 #include "hostapp/ShellSettings.h"
 #include "hostapp/ShellWindow.h"
@@ -102,6 +103,11 @@ int runShell(const QStringList &arguments)
         return 1;
     }
     applyLocale(settings.uiLocale());
+    QtTranslations qtTexts;
+    if (!qtTexts.install(QLocale()))
+        err << QStringLiteral("Traduções do Qt não encontradas (pacote qt6-translations-l10n): "
+                              "os diálogos do Qt aparecem em inglês.")
+            << Qt::endl;
 
     TApplication::instance().Title = shellTitle();
     QApplication::setApplicationDisplayName(shellTitle());
