@@ -13,6 +13,7 @@
 #include "layouts/RowLayouts.h"
 #include "protocol/ServerObjectNames.h"
 
+#include "app/ReadOnlyLook.h"
 #include "app/ScreenCursor.h"
 #include "app/TApplication.h"
 #include "components/ExitGuard.h"
@@ -156,6 +157,9 @@ void TfrmLiberaCardProd::setColours()
     depMesCard->setColor(mandatory);
     paintBase(edtNmCentral, displayOnly);
     paintBase(edtNmFilial, displayOnly);
+    // Disabled, they only show a value: the names always, the codes at a branch.
+    for (QWidget *shown : {edtNmCentral, edtNmFilial, medCdCentral, medCdFilial})
+        showReadOnly(shown);
 }
 
 // Moving the controls into the base parts put them at the end of the focus chain in move order;

@@ -190,7 +190,11 @@ TEST_F(ReleaseScreenLayout, EditsHaveTheirMasksAndColours)
     const QColor infoTip = QApplication::palette().color(QPalette::ToolTipBase);
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     EXPECT_EQ(screen->medCdCentral->palette().color(QPalette::Base), infoTip);
-    EXPECT_EQ(screen->medCdFilial->palette().color(QPalette::Base), infoTip);
+    // Always disabled, the branch's code shows on the window's background; enabled it would
+    // wear the mandatory colour.
+    EXPECT_EQ(screen->medCdFilial->palette().color(QPalette::Active, QPalette::Base), infoTip);
+    EXPECT_EQ(screen->medCdFilial->palette().color(QPalette::Disabled, QPalette::Base),
+              QApplication::palette().color(QPalette::Window));
     EXPECT_EQ(screen->depMesCard->Color(), infoTip);
     EXPECT_EQ(screen->depMesCard->lineEdit()->palette().color(QPalette::Base), infoTip);
     EXPECT_EQ(screen->edtNmCentral->palette().color(QPalette::Base), buttonFace);
