@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogButtons.h"
 #include "dialogs/ModalResult.h"
+#include "dialogs/TitleWidth.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -221,6 +222,7 @@ DialogAnswer QtDialogDriver::askMessage(const DialogRequest &request)
     }
     if (escape)
         box.setEscapeButton(escape);
+    keepTitleVisible(box);
 
     box.exec();
     DialogAnswer answer;

@@ -1,8 +1,10 @@
 #include "GuiTestFixture.h"
 
 #include "app/TApplication.h"
+#include "dialogs/DialogButtons.h"
 #include "dialogs/ModalResult.h"
 #include "dialogs/QtDialogDriver.h"
+#include "dialogs/TitleWidth.h"
 #include "errors/HostError.h"
 
 #include <QApplication>
@@ -162,5 +164,38 @@ INSTANTIATE_TEST_SUITE_P(Flags, RealMessageBoxTest,
                                            RealBoxCase {0x123, realYesNoCancel, 2, 2},
                                            RealBoxCase {0x124, realYesNo, 0, 6},
                                            RealBoxCase {0x124, realYesNo, 1, 7}));
+
+// A box is as wide as its whole title needs, however short its text.
+TEST_F(MessageBoxCaptionTest, ARealBoxIsWideEnoughForItsTitle)
+{
+    ScopedDialogDriver real(&QtDialogDriver::instance());
+    const QString titles[] = {QStringLiteral("Erro"),
+                              QStringLiteral("Erros da liberação de cardápios para produção")};
+    for (const QString &title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        int width = 0;
+        int needed = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            width = box->width();
+            needed = widthShowingTitle(box, box->windowTitle());
+            box->accept();
+        });
+        poll.start();
+        DialogRequest request;
+        request.kind = DialogKind::Error;
+        request.title = title;
+        request.text = QStringLiteral("Ok.");
+        request.buttons = {QString::fromLatin1(DialogButtons::Ok)};
+        DialogLayer::ask(request);
+        ASSERT_GT(needed, 0) << "no box was shown";
+        EXPECT_GE(width, needed);
+    }
+}
 
 } // namespace
