@@ -17,6 +17,22 @@ void addScreenButtonKey(QWidget *screen, QAbstractButton *button, const QKeySequ
     });
 }
 
+QString hintWithKey(const QString &hint, const QKeySequence &key)
+{
+    return QStringLiteral("%1 (%2)").arg(hint, key.toString(QKeySequence::NativeText));
+}
+
+void addLookupKey(QWidget *box, QAbstractButton *button, const QKeySequence &key)
+{
+    auto *shortcut = new QShortcut(key, box);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+    });
+    button->setToolTip(hintWithKey(button->toolTip(), key));
+}
+
 void showScreenHelp(const QString &screenCode, const QString &title)
 {
     MessageDlg(screenCode.isEmpty() ? title : QStringLiteral("%1 - %2").arg(screenCode, title),

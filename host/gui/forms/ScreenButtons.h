@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host_export.h"
+
 #include <QKeySequence>
 #include <QString>
 #include <Qt>
@@ -11,6 +13,13 @@ class QWidget;
 // screen; the key acts only while the button is enabled and visible.
 void addScreenButtonKey(QWidget *screen, QAbstractButton *button, const QKeySequence &key,
                         Qt::ShortcutContext context);
+
+// A button's hint with the key that does what it does: "Imprimir (Ctrl+P)".
+HOST_EXPORT QString hintWithKey(const QString &hint, const QKeySequence &key);
+
+// A key that clicks a lookup button while the focus is in its box (or inside it), named in the
+// button's hint.
+HOST_EXPORT void addLookupKey(QWidget *box, QAbstractButton *button, const QKeySequence &key);
 
 // The help button: the screen's code and title, as there is no help system.
 void showScreenHelp(const QString &screenCode, const QString &title);
