@@ -4,6 +4,7 @@
 #   lib/cdp31400/                        the host framework's shared libraries
 #   lib/cdp31400/modules/                the modules the shell loads
 #   share/cdp31400/reports/              report definitions
+#   share/cdp31400/help/                 the planner's guide and its pictures
 #   share/cdp31400/examples/             sample settings of the shell and the server
 #   share/applications, share/icons      the desktop entry and its icon
 #   lib/systemd/system/                  the server's unit (in the package)
@@ -36,6 +37,9 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/reports)
 else()
     install(DIRECTORY DESTINATION ${CDP_SHARE_DIR}/reports)
 endif()
+# The planner's guide, which the screens' help opens, with its pictures.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/planner-guide.md DESTINATION ${CDP_SHARE_DIR}/help)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CDP_SHARE_DIR}/help)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/hostapp.ini
               ${PROJECT_SOURCE_DIR}/packaging/examples/appserver.ini
         DESTINATION ${CDP_SHARE_DIR}/examples)

@@ -29,7 +29,8 @@ enum class DialogKind {
     FileSave,
     Print,
     Preview,
-    TextInput
+    TextInput,
+    Help
 };
 
 HOST_EXPORT QString dialogKindName(DialogKind kind);
@@ -51,6 +52,8 @@ HOST_EXPORT QString dialogKindName(DialogKind kind);
 // - Preview: a preview window of what render paints on printer (its page layout); render paints
 //   every page on the printer it is given and returns the number of pages; title names it.
 // - TextInput: a line of text; title the caption, text the prompt, extra["value"] the proposal.
+// - Help: the guide file in text, opened at the section whose heading holds extra["section"]
+//   (the screen's code); title names the screen. The help window stays open beside the screens.
 struct DialogAnswer;
 
 struct HOST_EXPORT DialogRequest
@@ -94,6 +97,7 @@ struct HOST_EXPORT DialogRequest
 // - Preview: result mrOk once the window closed. A scripted answer with extra["print"] set to a
 //   PDF file path prints from the window to that file, as the window's print button would.
 // - TextInput: result mrOk and text the line typed, or mrCancel.
+// - Help: result mrOk once the guide is shown.
 struct HOST_EXPORT DialogAnswer
 {
     int result = 0;

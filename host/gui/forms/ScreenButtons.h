@@ -21,5 +21,6 @@ HOST_EXPORT QString hintWithKey(const QString &hint, const QKeySequence &key);
 // button's hint.
 HOST_EXPORT void addLookupKey(QWidget *box, QAbstractButton *button, const QKeySequence &key);
 
-// The help button: the screen's code and title, as there is no help system.
+// The help button: the planner's guide at the screen's section (the heading that names the
+// screen's code), in the shell's help window; where the guide is missing, the planner is told.
 void showScreenHelp(const QString &screenCode, const QString &title);
