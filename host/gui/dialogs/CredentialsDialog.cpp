@@ -4,9 +4,13 @@
 
 #include "dialogs/ModalResult.h"
 #include "dialogs/QtDialogDriver.h"
+#include "dialogs/TitleWidth.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QPushButton>
+
+#include <algorithm>
 
 CredentialsDialog::CredentialsDialog(const DialogRequest &request)
     : QDialog(request.parent ? request.parent : QApplication::activeWindow())
@@ -34,6 +38,15 @@ CredentialsDialog::CredentialsDialog(const DialogRequest &request)
     m_ui->btnBotoes->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
     connect(m_ui->btnBotoes, &QDialogButtonBox::accepted, this, &CredentialsDialog::accept);
     connect(m_ui->btnBotoes, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    setMinimumWidth(std::max({minimumWidth(), width(), widthShowingTitle(this, windowTitle())}));
+    fitToTexts();
+}
+
+void CredentialsDialog::fitToTexts()
+{
+    // Wrapped texts take the height their lines need, which the form's fixed size does not give.
+    layout()->activate();
+    resize(width(), std::max(height(), heightForWidth(width())));
 }
 
 CredentialsDialog::~CredentialsDialog()
@@ -75,6 +88,7 @@ void CredentialsDialog::accept()
     // again.
     m_ui->lblRecusa->setText(refusal);
     m_ui->lblRecusa->show();
+    fitToTexts();
     QLineEdit *retry =
         m_ui->edtCodigo->text().trimmed().isEmpty() ? m_ui->edtCodigo : m_ui->edtSenha;
     retry->setFocus(Qt::OtherFocusReason);

@@ -32,6 +32,7 @@ public:
 
 private:
     DialogAnswer typedAnswer() const;
+    void fitToTexts();
 
     std::unique_ptr<Ui::CredentialsDialog> m_ui;
     std::function<QString(const DialogAnswer &)> m_check;

@@ -3,6 +3,7 @@
 #include "dialogs/CredentialsDialog.h"
 #include "dialogs/ModalResult.h"
 #include "dialogs/QtDialogDriver.h"
+#include "dialogs/TitleWidth.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -152,6 +153,50 @@ TEST_F(CredentialsDialogTest, AFailingCheckClosesTheDialogAndPassesOn)
                  std::runtime_error);
     EXPECT_TRUE(m_found);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The dialog is as large as its texts: the authorization's reason, in several lines, and a
+// refusal shown later stand whole, and the title fits the window's bar.
+TEST_F(CredentialsDialogTest, TheTextsStandWholeInTheDialog)
+{
+    DialogRequest request;
+    request.kind = DialogKind::Authorization;
+    request.title = QStringLiteral("Autorização");
+    request.text = QStringLiteral("Autorização do supervisor para a liberação de cardápios fora da "
+                                  "meta ou com restrição contratual.\nMês 12/2026, 4 cardápios.");
+    request.check = [](const DialogAnswer &) {
+        return QStringLiteral("Supervisor ou senha inválidos: a senha digitada não confere com a "
+                              "do supervisor informado.");
+    };
+    QStringList clipped;
+    int width = 0;
+    int needed = 0;
+    askReal(request, [&](QDialog *dialog) {
+        const auto check = [&](const char *when) {
+            for (const char *name : {"lblTexto", "lblRecusa"}) {
+                const auto *label = dialog->findChild<QLabel *>(QLatin1String(name));
+                if (label && label->isVisible()
+                    && label->height() < label->heightForWidth(label->width()))
+                    clipped << QStringLiteral("%1 %2: %3 of %4 px")
+                                   .arg(QLatin1String(when), QLatin1String(name))
+                                   .arg(label->height())
+                                   .arg(label->heightForWidth(label->width()));
+            }
+        };
+        check("shown");
+        width = dialog->width();
+        needed = widthShowingTitle(dialog, dialog->windowTitle());
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtCodigo"))->setText(QStringLiteral("SUP"));
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("btnBotoes"))
+            ->button(QDialogButtonBox::Ok)
+            ->click();
+        QApplication::processEvents();
+        check("refused");
+        dialog->reject();
+    });
+    EXPECT_TRUE(m_found);
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(width, needed);
 }
 
 } // namespace
