@@ -199,11 +199,14 @@ keys space Down space Down space Down space
 shot branch-search
 keys Return
 refocus
-# The month: its lookup button takes no focus, so it is clicked.
-click_at 136 196
+# The month: next month typed, then F9; the lookup opens on the month typed, and the planner
+# goes up to this month.
+click_at 60 196
+type_text "$(date -d "$(date +%Y-%m-15) +1 month" +%m%Y)"
+keys F9
 window '^Mês' >/dev/null
 shot month-lookup
-keys Return
+keys Up Return
 refocus
 # Services: "Lista" clicked, F9, every service of the chosen branches.
 click_at 243 209
