@@ -221,6 +221,12 @@ shot service-search
 keys Return
 refocus
 shot release-screen
+# The screen's help: the planner's guide at the screen's section.
+keys F1
+window '^Ajuda' >/dev/null
+shot help
+keys Escape
+refocus
 
 # 4. The release: menus outside their target, so the log opens, with its preview.
 keys ctrl+Return
@@ -265,6 +271,7 @@ rm -f "$pdf" "$text"
 click_in "$report_window" 86 13
 await_dialog "FileSave | Salvar relatório como |"
 focus_newest
+shot save-dialog
 keys ctrl+a
 type_text "$pdf"
 keys Return
