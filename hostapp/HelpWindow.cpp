@@ -42,9 +42,7 @@ bool HelpWindow::showGuide(const QString &path, const QString &section, const QS
             m_path.clear();
             m_ui->txtGuia->setPlainText(
                 QStringLiteral("O guia do planejador não pôde ser lido em \"%1\".").arg(path));
-            show();
-            raise();
-            activateWindow();
+            present();
             return false;
         }
         // The pictures are named relative to the guide.
@@ -54,11 +52,24 @@ bool HelpWindow::showGuide(const QString &path, const QString &section, const QS
         m_ui->txtGuia->setMarkdown(QString::fromUtf8(file.readAll()));
         m_path = path;
     }
+    present();
+    scrollToSection(section);
+    return true;
+}
+
+void HelpWindow::present()
+{
+    // A modal window (the report) blocks every other window: asked from one, the guide comes
+    // above it, modal too; asked from a screen, it stays beside the screens.
+    QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != wanted) {
+        hide();
+        setWindowModality(wanted);
+    }
     show();
     raise();
     activateWindow();
-    scrollToSection(section);
-    return true;
 }
 
 void HelpWindow::scrollToSection(const QString &section)

@@ -33,6 +33,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void present();
     void scrollToSection(const QString &section);
 
     std::unique_ptr<Ui::HelpWindow> m_ui;

@@ -3,11 +3,14 @@
 
 #include "context/HostSettings.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace {
 
@@ -49,6 +52,30 @@ TEST_F(HelpWindowTest, OpensTheGuideAtTheScreensSection)
 
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
+}
+
+// Asked from a modal window (the report), the guide comes above it and takes the keyboard
+// instead of standing blocked behind it; asked from a screen, it stays beside the screens.
+TEST_F(HelpWindowTest, AskedFromAModalWindowItIsNotBlocked)
+{
+    HelpWindow window;
+    Qt::WindowModality fromModal = Qt::NonModal;
+    QWidget *activeModal = nullptr;
+    QDialog report;
+    QTimer::singleShot(0, &report, [&] {
+        window.showGuide(guide(), QStringLiteral("CDP31401"), QStringLiteral("Ajuda"));
+        fromModal = window.windowModality();
+        activeModal = QApplication::activeModalWidget();
+        window.close();
+        report.reject();
+    });
+    report.exec();
+    EXPECT_EQ(fromModal, Qt::ApplicationModal);
+    EXPECT_EQ(activeModal, &window);
+
+    ASSERT_TRUE(window.showGuide(guide(), QStringLiteral("CDP31400"), QStringLiteral("Ajuda")));
+    EXPECT_EQ(window.windowModality(), Qt::NonModal);
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(HelpWindowTest, AnUnreadableGuideIsSaid)
