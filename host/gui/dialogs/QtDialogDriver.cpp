@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -122,12 +124,20 @@ DialogAnswer askPreview(const DialogRequest &request)
 
 DialogAnswer askTextInput(const DialogRequest &request)
 {
+    QInputDialog prompt(parentOf(request));
+    prompt.setWindowTitle(request.title);
+    prompt.setLabelText(request.text);
+    prompt.setTextValue(request.extra.value("value").toString());
+    // The prompt sizes itself to its fields: the line is made as wide as the title needs.
+    if (auto *line = prompt.findChild<QLineEdit *>()) {
+        const QMargins margins = prompt.layout() ? prompt.layout()->contentsMargins() : QMargins();
+        line->setMinimumWidth(widthShowingTitle(&prompt, request.title) - margins.left()
+                              - margins.right());
+    }
     DialogAnswer answer;
-    bool ok = false;
-    answer.text =
-        QInputDialog::getText(parentOf(request), request.title, request.text, QLineEdit::Normal,
-                              request.extra.value("value").toString(), &ok);
-    answer.result = ok ? mrOk : mrCancel;
+    answer.result = prompt.exec() == QDialog::Accepted ? mrOk : mrCancel;
+    if (answer.result == mrOk)
+        answer.text = prompt.textValue();
     return answer;
 }
 

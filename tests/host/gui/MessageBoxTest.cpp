@@ -8,6 +8,7 @@
 #include "errors/HostError.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -196,6 +197,40 @@ TEST_F(MessageBoxCaptionTest, ARealBoxIsWideEnoughForItsTitle)
         ASSERT_GT(needed, 0) << "no box was shown";
         EXPECT_GE(width, needed);
     }
+}
+
+// The title prompt is as wide as its title needs too.
+TEST_F(MessageBoxCaptionTest, ATextPromptIsWideEnoughForItsTitle)
+{
+    ScopedDialogDriver real(&QtDialogDriver::instance());
+    int width = 0;
+    int needed = 0;
+    QString proposed;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *prompt = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!prompt)
+            return;
+        poll.stop();
+        width = prompt->width();
+        needed = widthShowingTitle(prompt, prompt->windowTitle());
+        proposed = prompt->textValue();
+        prompt->setTextValue(QStringLiteral("Meu título"));
+        prompt->accept();
+    });
+    poll.start();
+    DialogRequest request;
+    request.kind = DialogKind::TextInput;
+    request.title = QStringLiteral("Título do relatório de cardápios liberados");
+    request.text = QStringLiteral("Título:");
+    request.extra.insert(QStringLiteral("value"), QStringLiteral("Liberação"));
+    const DialogAnswer answer = DialogLayer::ask(request);
+    ASSERT_GT(needed, 0) << "no prompt was shown";
+    EXPECT_GE(width, needed);
+    EXPECT_EQ(proposed, QStringLiteral("Liberação"));
+    EXPECT_EQ(answer.result, mrOk);
+    EXPECT_EQ(answer.text, QStringLiteral("Meu título"));
 }
 
 } // namespace
