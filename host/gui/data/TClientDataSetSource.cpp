@@ -50,7 +50,7 @@ QVariant TClientDataSetSource::fieldValue(int row, const QString &fieldName) con
 
 int TClientDataSetSource::currentRow() const
 {
-    return isOpen() && !m_dataSet->IsEmpty() ? m_dataSet->currentRow() : -1;
+    return m_dataSet && isOpen() && !m_dataSet->IsEmpty() ? m_dataSet->currentRow() : -1;
 }
 
 bool TClientDataSetSource::hasField(const QString &fieldName) const
@@ -70,10 +70,12 @@ void TClientDataSetSource::setFieldValue(int row, const QString &fieldName, cons
         data.Post();
     } catch (...) {
         data.Cancel();
-        data.setCurrentRow(current);
+        if (current >= 0)
+            data.setCurrentRow(current);
         throw;
     }
-    data.setCurrentRow(current);
+    if (current >= 0)
+        data.setCurrentRow(current);
 }
 
 int TClientDataSetSource::columnOf(const QString &fieldName) const
