@@ -1,6 +1,7 @@
 #include "dialogs/QtDialogDriver.h"
 
 #include "dialogs/DialogButtons.h"
+#include "dialogs/FileDatesInLocale.h"
 #include "dialogs/ModalResult.h"
 #include "dialogs/TitleWidth.h"
 
@@ -77,14 +78,21 @@ QWidget *parentOf(const DialogRequest &request)
 
 DialogAnswer askFileSave(const DialogRequest &request)
 {
+    QFileDialog dialog(parentOf(request), request.title, request.text,
+                       request.extra.value("filter").toString());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString offered = request.extra.value("selectedFilter").toString();
+    if (!offered.isEmpty())
+        dialog.selectNameFilter(offered);
+    dialog.setProxyModel(new FileDatesInLocale(&dialog));
     DialogAnswer answer;
-    QString selectedFilter = request.extra.value("selectedFilter").toString();
     const QString path =
-        QFileDialog::getSaveFileName(parentOf(request), request.title, request.text,
-                                     request.extra.value("filter").toString(), &selectedFilter);
+        dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     answer.result = path.isEmpty() ? mrCancel : mrOk;
     answer.text = path;
-    answer.extra.insert(QStringLiteral("selectedFilter"), selectedFilter);
+    answer.extra.insert(QStringLiteral("selectedFilter"),
+                        answer.result == mrOk ? dialog.selectedNameFilter() : offered);
     return answer;
 }
 
