@@ -207,6 +207,14 @@ TEST_F(ListDialogsTest, MultiSelectMarkColumnFollowsTheTick)
                             QStringLiteral("N")}));
     // The other columns keep the source's values.
     EXPECT_EQ(dialog.table()->model()->index(0, 0).data().toString(), QStringLiteral("Alfa"));
+
+    // Typing filters on what the rows hold, not on their marks: no name holds an "s".
+    QTest::keyClick(dialog.table(), Qt::Key_Space);
+    QTest::keyClicks(dialog.filterEdit(), QStringLiteral("s"));
+    EXPECT_TRUE(dialog.shownRows().isEmpty());
+    dialog.filterEdit()->clear();
+    QTest::keyClicks(dialog.filterEdit(), QStringLiteral("n"));
+    EXPECT_TRUE(dialog.shownRows().isEmpty());
 }
 
 TEST_F(ListDialogsTest, MultiSelectEscCancels)
