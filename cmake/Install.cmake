@@ -5,6 +5,7 @@
 #   lib/cdp31400/appserver/              the server's own copy of the non-GUI core
 #   lib/cdp31400/modules/                the modules the shell loads
 #   share/cdp31400/reports/              report definitions
+#   share/cdp31400/help/                 the planner's guide and its pictures
 #   share/cdp31400/examples/             sample settings of the shell and the server
 #   share/applications, share/icons      the desktop entry and its icon
 #   share/doc/<package>/                 the guides, the copyright and the changelog
@@ -54,6 +55,9 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/reports)
 else()
     install(DIRECTORY DESTINATION ${CDP_SHARE_DIR}/reports COMPONENT desktop)
 endif()
+# The planner's guide, which the screens' help opens, with its pictures.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/planner-guide.md DESTINATION ${CDP_SHARE_DIR}/help)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${CDP_SHARE_DIR}/help)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/hostapp.ini
         DESTINATION ${CDP_SHARE_DIR}/examples COMPONENT desktop)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/examples/appserver.ini
@@ -174,7 +178,8 @@ set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION x11)
 # What dpkg-shlibdeps cannot see: the SQL drivers, the platform plugins, the SVG icon engine
 # of the windows' icon, the fonts.
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, libqt6svg6, fonts-dejavu-core")
+    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n,
+    fonts-dejavu-core")
 set(CPACK_DEBIAN_DESKTOP_DESCRIPTION
     "menu release for production: desktop shell and module
 The host shell with the module PKG_CDP31400 of Liberação de Cardápio para

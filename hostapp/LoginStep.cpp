@@ -79,27 +79,34 @@ bool LoginStep(const HostSettings &settings, const LoginCredentials &credentials
             && tryLogin(settings, proposed, password, error);
     }
 
-    QString lastOperator = proposed;
-    for (int attempt = 0; attempt < loginAttempts; ++attempt) {
-        DialogRequest request;
-        request.kind = DialogKind::Login;
-        request.title = QStringLiteral("Login");
-        request.text = lastOperator;
-        const DialogAnswer answer = DialogLayer::ask(request);
-        if (answer.result != mrOk) {
-            fail(error, QStringLiteral("Login cancelado."));
-            return false;
+    // A refusal stands in the open dialog, which keeps the operator for another password; the
+    // last refusal closes it.
+    int refused = 0;
+    bool loggedIn = false;
+    QString lastRefusal;
+    DialogRequest request;
+    request.kind = DialogKind::Login;
+    request.title = QStringLiteral("Login");
+    request.text = proposed;
+    request.check = [&](const DialogAnswer &typed) {
+        const QString operatorCode = typed.text.trimmed();
+        if (operatorCode.isEmpty())
+            return QStringLiteral("Operador deve ser informado.");
+        if (tryLogin(settings, operatorCode, typed.secondText, &lastRefusal)) {
+            loggedIn = true;
+            return QString();
         }
-        lastOperator = answer.text.trimmed();
-        if (lastOperator.isEmpty()) {
-            showErrorDialog(QStringLiteral("Operador deve ser informado."));
-            continue;
-        }
-        QString refusal;
-        if (tryLogin(settings, lastOperator, answer.secondText, &refusal))
-            return true;
-        showErrorDialog(refusal);
-        fail(error, refusal);
+        ++refused;
+        return refused < loginAttempts ? lastRefusal : QString();
+    };
+    const DialogAnswer answer = DialogLayer::ask(request);
+    if (answer.result != mrOk) {
+        fail(error, QStringLiteral("Login cancelado."));
+        return false;
     }
+    if (loggedIn)
+        return true;
+    showErrorDialog(lastRefusal);
+    fail(error, lastRefusal);
     return false;
 }

@@ -13,8 +13,9 @@ struct LoginCredentials
 
 // The login of the shell: the operator and password are checked by the application server, and
 // on success the login context is set from the settings with the session the server gave. A
-// refused password is shown and asked again, up to a few attempts; cancelling or running out of
-// attempts returns false with the reason, and the login context is left without an operator.
+// refused password is shown in the login dialog, which stays open with the operator for another
+// password, up to a few attempts; cancelling or running out of attempts returns false with the
+// reason, and the login context is left without an operator.
 bool LoginStep(const HostSettings &settings, const LoginCredentials &credentials, QString *error);
 
 // How many refused passwords the login dialog takes before the shell gives up.

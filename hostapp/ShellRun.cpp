@@ -1,8 +1,10 @@
 #include "hostapp/ShellRun.h"
 
 #include "hostapp/HeadlessDialogDriver.h"
+#include "hostapp/HelpWindow.h"
 #include "hostapp/LoginStep.h"
 #include "hostapp/ModuleManager.h"
+#include "hostapp/QtTranslations.h"
 #include "hostapp/ShellOptions.h"
 #include "hostapp/ShellSettings.h"
 #include "hostapp/ShellWindow.h"
@@ -11,6 +13,8 @@
 #include "app/TApplication.h"
 #include "context/HostSettings.h"
 #include "dialogs/CredentialsDialog.h"
+#include "dialogs/ModalResult.h"
+#include "dialogs/QtDialogDriver.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -102,6 +106,11 @@ int runShell(const QStringList &arguments)
         return 1;
     }
     applyLocale(settings.uiLocale());
+    QtTranslations qtTexts;
+    if (!qtTexts.install(QLocale()))
+        err << QStringLiteral("Traduções do Qt não encontradas (pacote qt6-translations-l10n): "
+                              "os diálogos do Qt aparecem em inglês.")
+            << Qt::endl;
 
     TApplication::instance().Title = shellTitle();
     QApplication::setApplicationDisplayName(shellTitle());
@@ -123,6 +132,15 @@ int runShell(const QStringList &arguments)
     ModuleManager modules(settings.modulesDir());
     ShellWindow window(modules);
     window.show();
+    // The screens' help opens the guide in one window of the shell, beside its screens.
+    HelpWindow help;
+    QtDialogDriver::setBuilder(DialogKind::Help, [&help](const DialogRequest &request) {
+        help.showGuide(request.text, request.extra.value(QStringLiteral("section")).toString(),
+                       request.title);
+        DialogAnswer answer;
+        answer.result = mrOk;
+        return answer;
+    });
 
     bool opened = true;
     if (!options.openModule.isEmpty())
@@ -143,6 +161,8 @@ int runShell(const QStringList &arguments)
     } else {
         status = QApplication::exec();
     }
+    QtDialogDriver::setBuilder(DialogKind::Help, {});
+    help.close();
     shutDown(window, modules);
     return status;
 }

@@ -5,6 +5,7 @@
 #include "release_screen/Cli_cdp31400.h"
 
 #include "core/ClientDataSet.h"
+#include "core/FormatDateTime.h"
 #include "protocol/ReleaseServiceCalls.h"
 
 #include "app/TApplication.h"
@@ -27,10 +28,14 @@ constexpr int answerNo = 7;
 
 constexpr int authorizationKind = 9;
 
-bool authorized(TfrmLiberaCardProd &screen)
+// The supervisor is told the month and how many menus of the log he lets through.
+bool authorized(TfrmLiberaCardProd &screen, int logMenus)
 {
+    const AuthorizationSubject subject {
+        FormatDateTime(screen.Mascara(), QDateTime(screen.depMesCard->GetPrimDia(), QTime())),
+        logMenus};
     return Autoriza(screen.netLibCardProd, authorizationKind, QStringLiteral("LIBERACAO_CARDAPIO"),
-                    QString());
+                    QString(), subject);
 }
 
 } // namespace
@@ -98,14 +103,14 @@ void TfrmRelCardNLib::btnLiberarClick(QObject *sender)
             const int answer =
                 application.MessageBox(question, application.Title, questionYesNoCancel);
             if (answer == answerYes) {
-                if (authorized(screen))
+                if (authorized(screen, cdsServico->RecordCount()))
                     releaseBoth();
             } else if (answer == answerNo) {
                 releaseCleared();
             }
         } else {
             const int answer = application.MessageBox(question, application.Title, questionYesNo);
-            if (answer == answerYes && authorized(screen))
+            if (answer == answerYes && authorized(screen, cdsServico->RecordCount()))
                 releaseLog();
         }
     } catch (...) {

@@ -13,6 +13,7 @@
 #include "layouts/RowLayouts.h"
 #include "protocol/ServerObjectNames.h"
 
+#include "app/ReadOnlyLook.h"
 #include "app/ScreenCursor.h"
 #include "app/TApplication.h"
 #include "components/ExitGuard.h"
@@ -25,6 +26,7 @@
 #include "data/TQueryDataSource.h"
 #include "errors/EventGuard.h"
 #include "errors/HostError.h"
+#include "forms/ScreenButtons.h"
 #include "messages/MessageDlg.h"
 #include "net/TNetConnection.h"
 #include "remote/TipoCusto.h"
@@ -143,6 +145,14 @@ void TfrmLiberaCardProd::placeOwnControls()
     sbtImprimir->setIcon(printIcon());
     sbtImprimir->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addButtonShortcut(sbtImprimir, QKeySequence(Qt::CTRL | Qt::Key_P));
+
+    // F9 searches wherever a search stands beside the focus: in the boxes and, through their
+    // key handlers, on the "Lista" buttons.
+    addLookupKey(medCdCentral, btnCentral, QKeySequence(Qt::Key_F9));
+    addLookupKey(depMesCard, btpMes, QKeySequence(Qt::Key_F9));
+    for (TButtonFlat *search : {sbtFilial, sbtServico})
+        search->setProperty(
+            "Hint", hintWithKey(search->property("Hint").toString(), QKeySequence(Qt::Key_F9)));
 }
 
 // Mandatory inputs wear the info-tip colour, display-only boxes the button face.
@@ -156,6 +166,9 @@ void TfrmLiberaCardProd::setColours()
     depMesCard->setColor(mandatory);
     paintBase(edtNmCentral, displayOnly);
     paintBase(edtNmFilial, displayOnly);
+    // Disabled, they only show a value: the names always, the codes at a branch.
+    for (QWidget *shown : {edtNmCentral, edtNmFilial, medCdCentral, medCdFilial})
+        showReadOnly(shown);
 }
 
 // Moving the controls into the base parts put them at the end of the focus chain in move order;

@@ -107,6 +107,16 @@ void TfrmLiberaCardProd::btpMesBeforePesq(QObject *sender, bool &flag)
 
     if (cdsMesCard->IsEmpty())
         MensErro(msgPadrao->Msg(QStringLiteral("N_HA_CARD_CAD")), true);
+
+    // The list opens on the month already in the box, so that the planner sees it chosen.
+    const QDate typed = firstDayOf(QDateTime(depMesCard->Date(), QTime(0, 0)));
+    if (!typed.isValid())
+        return;
+    for (cdsMesCard->First(); !cdsMesCard->Eof(); cdsMesCard->Next()) {
+        if (firstDayOf(cdsMesCardDTORDENA->AsDateTime()) == typed)
+            return;
+    }
+    cdsMesCard->First();
 }
 
 void TfrmLiberaCardProd::btpMesAfterPesq(QObject *sender)

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6svg6
+    qt6-translations-l10n
     libgl-dev libxkbcommon-dev
     libcpp-httplib-dev nlohmann-json3-dev libssl-dev libboost1.81-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev

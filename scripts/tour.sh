@@ -199,11 +199,14 @@ keys space Down space Down space Down space
 shot branch-search
 keys Return
 refocus
-# The month: its lookup button takes no focus, so it is clicked.
-click_at 136 196
+# The month: next month typed, then F9; the lookup opens on the month typed, and the planner
+# goes up to this month.
+click_at 60 196
+type_text "$(date -d "$(date +%Y-%m-15) +1 month" +%m%Y)"
+keys F9
 window '^Mês' >/dev/null
 shot month-lookup
-keys Return
+keys Up Return
 refocus
 # Services: "Lista" clicked, F9, every service of the chosen branches.
 click_at 243 209
@@ -218,6 +221,12 @@ shot service-search
 keys Return
 refocus
 shot release-screen
+# The screen's help: the planner's guide at the screen's section.
+keys F1
+window '^Ajuda' >/dev/null
+shot help
+keys Escape
+refocus
 
 # 4. The release: menus outside their target, so the log opens, with its preview.
 keys ctrl+Return
@@ -263,6 +272,7 @@ rm -f "$pdf" "$text"
 click_in "$report_window" 86 13
 await_dialog "FileSave | Salvar relatório como |"
 focus_newest
+shot save-dialog
 keys ctrl+a
 type_text "$pdf"
 keys Return

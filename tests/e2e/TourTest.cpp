@@ -142,15 +142,31 @@ TEST_F(TourTest, aPlannersMonthOnTheRealPrograms)
         << text(QDir(shots).filePath(QStringLiteral("shell.log"))).toStdString();
 
     for (const char *name :
-         {"branch-search", "month-lookup", "service-search", "release-screen", "log", "log-window",
-          "authorization", "report-preview", "block-refused"}) {
+         {"branch-search", "month-lookup", "service-search", "release-screen", "help", "log",
+          "log-window", "authorization", "report-preview", "save-dialog", "block-refused"}) {
         SCOPED_TRACE(name);
         const QString file = QDir(shots).filePath(QLatin1String(name) + QStringLiteral(".png"));
         // Each screenshot is named once on the output.
         EXPECT_EQ(output.count(file), 1) << output.toStdString();
         const QImage image(file);
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.size(), QSize(1024, 768));
+        // The windows, not the empty screen around them: no edge is the root's black.
+        EXPECT_LE(image.width(), 1024);
+        EXPECT_LE(image.height(), 768);
+        EXPECT_GE(image.width(), 400);
+        EXPECT_GE(image.height(), 200);
+        const auto edgeBlack = [&image](bool row, int at) {
+            const int length = row ? image.width() : image.height();
+            for (int i = 0; i < length; ++i) {
+                if ((image.pixel(row ? i : at, row ? at : i) & 0xffffff) != 0)
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_FALSE(edgeBlack(true, 0));
+        EXPECT_FALSE(edgeBlack(true, image.height() - 1)) << "a black band under the windows";
+        EXPECT_FALSE(edgeBlack(false, 0));
+        EXPECT_FALSE(edgeBlack(false, image.width() - 1));
         // Not a blank screen: the shell's windows are on it.
         QSet<QRgb> colours;
         for (int y = 0; y < image.height(); y += 16)

@@ -82,17 +82,21 @@ TEST_F(LoginStepTest, TheRightPasswordOpensASessionForTheOperator)
     EXPECT_FALSE(loginContext().sessionToken.isEmpty());
 }
 
-TEST_F(LoginStepTest, AWrongPasswordIsRefusedWithTheServersMessageAndAskedAgain)
+// The refusal stands in the login dialog, which stays open for the next password; no error box
+// hides it.
+TEST_F(LoginStepTest, AWrongPasswordIsRefusedInTheOpenDialogAndTriedAgain)
 {
     dialogs().answerText(QStringLiteral("ADMIN"), QStringLiteral("errada"));
-    dialogs().answerOk(); // the refusal
     dialogs().answerText(QStringLiteral("ADMIN"), server().demoPassword());
     QString error;
-    ASSERT_TRUE(LoginStep(HostSettings::instance(), LoginCredentials(), &error));
-    ASSERT_EQ(dialogs().shown().size(), 3);
-    EXPECT_EQ(dialogs().shown().at(1).kind, DialogKind::Error);
-    EXPECT_FALSE(dialogs().shown().at(1).text.isEmpty());
+    ASSERT_TRUE(LoginStep(HostSettings::instance(), LoginCredentials(), &error))
+        << error.toStdString();
+    ASSERT_EQ(dialogs().shown().size(), 1);
+    EXPECT_EQ(dialogs().shown().first().kind, DialogKind::Login);
+    EXPECT_EQ(dialogs().shown().first().extra.value(QStringLiteral("refusals")).toStringList(),
+              QStringList {QStringLiteral("Operador ou senha inválidos.")});
     EXPECT_EQ(Operador(), QStringLiteral("ADMIN"));
+    EXPECT_EQ(dialogs().pendingAnswers(), 0);
 }
 
 TEST_F(LoginStepTest, RefusedOrCancelledLoginsLeaveNoOperator)
@@ -102,23 +106,34 @@ TEST_F(LoginStepTest, RefusedOrCancelledLoginsLeaveNoOperator)
         const char *name;
         int refusals; // wrong passwords answered before the last step
         bool cancel; // the last step cancels instead of running out of attempts
+        QStringList messages; // after the dialog
     } cases[] = {
-        {"cancelled at once", 0, true},
-        {"cancelled after a refusal", 1, true},
-        {"every attempt refused", loginAttempts, false},
+        {"cancelled at once", 0, true, {}},
+        {"cancelled after a refusal", 1, true, {}},
+        {"every attempt refused",
+         loginAttempts,
+         false,
+         {QStringLiteral("Operador ou senha inválidos.")}},
     };
     for (const auto &current : cases) {
         SCOPED_TRACE(current.name);
         dialogs().clear();
-        for (int i = 0; i < current.refusals; ++i) {
+        for (int i = 0; i < current.refusals; ++i)
             dialogs().answerText(QStringLiteral("ADMIN"), QStringLiteral("errada"));
-            dialogs().answerOk();
-        }
         if (current.cancel)
             dialogs().answerCancel();
+        else
+            dialogs().answerOk(); // the last refusal, once the dialog has closed
         QString error;
         EXPECT_FALSE(LoginStep(HostSettings::instance(), LoginCredentials(), &error));
         EXPECT_FALSE(error.isEmpty());
+        ASSERT_FALSE(dialogs().shown().isEmpty());
+        EXPECT_EQ(dialogs().shown().first().kind, DialogKind::Login);
+        QStringList messages;
+        for (const ShownDialog &shown : dialogs().shown().mid(1))
+            messages << shown.text;
+        EXPECT_EQ(messages, current.messages);
+        EXPECT_EQ(dialogs().pendingAnswers(), 0);
         EXPECT_TRUE(Operador().isEmpty());
         EXPECT_TRUE(loginContext().sessionToken.isEmpty());
     }

@@ -84,7 +84,7 @@ TEST_F(ReleaseScreenLifecycle, ScreenHasItsCaptionCodeAndLayout)
     ASSERT_NE(print->parentWidget(), nullptr);
     EXPECT_EQ(print->parentWidget()->objectName(), QStringLiteral("panBotoes"));
     EXPECT_EQ(print->geometry(), QRect(4, 56, 40, 21));
-    EXPECT_EQ(print->toolTip(), QStringLiteral("Imprimir"));
+    EXPECT_EQ(print->toolTip(), QStringLiteral("Imprimir (Ctrl+P)"));
     EXPECT_TRUE(print->isVisible());
 }
 

@@ -134,9 +134,10 @@ TEST_F(ReleaseFlowServer, ReleaseOutsideTheTargetThroughTheLogWithAnAuthorizatio
         dialogs().answerOk();
         log.btnLiberar->click();
 
-        // A third click whose authorization is refused sends nothing.
+        // A third click whose authorization is cancelled sends nothing, and says so.
         dialogs().answerYes();
         dialogs().expect(DialogKind::Authorization, DialogAnswer {mrCancel});
+        dialogs().answerOk();
         log.btnLiberar->click();
     });
 
@@ -156,7 +157,8 @@ TEST_F(ReleaseFlowServer, ReleaseOutsideTheTargetThroughTheLogWithAnAuthorizatio
             texts << shown.text;
     }
     EXPECT_EQ(joined(texts),
-              joined({confCardResMet, libOk, confCardResMet, libOk, confCardResMet}));
+              joined({confCardResMet, libOk, confCardResMet, libOk, confCardResMet,
+                      QStringLiteral("Autorização cancelada: nenhum cardápio foi liberado.")}));
 
     // Every menu of the central released, its cost reference date today.
     const QString today = QDate::currentDate().toString(Qt::ISODate);

@@ -24,6 +24,12 @@ const QString confLib =
 const QString confCardResMet = QStringLiteral(
     "Existem cardápios fora da meta ou com restrição contratual. Deseja liberá-los?");
 const QString libOk = QStringLiteral("Liberação realizada com sucesso.");
+const QString authCancelled =
+    QStringLiteral("Autorização cancelada: nenhum cardápio foi liberado.");
+// What the supervisor is asked for: the kind in words, the month and the log's three menus.
+const QString authorizationAsked =
+    QStringLiteral("Autorização do supervisor para a liberação de cardápios fora da meta ou com "
+                   "restrição contratual.\nMês 05/2024, 3 cardápios.");
 
 enum class Groups {
     NoneFetched, // not loaded yet; "LCMR" answers no groups
@@ -171,7 +177,7 @@ TEST_F(ReleaseFromLog, DecisionTable)
          Authorization::Cancelled,
          {},
          {},
-         {}},
+         {authCancelled}},
         {"groups, cleared, log: No releases the cleared ones without authorization",
          Groups::SomeFetched,
          true,
@@ -294,7 +300,8 @@ TEST_F(ReleaseFromLog, DecisionTable)
                            dialogs().answerResult(c.answer);
                        if (c.authorization != Authorization::NotAsked)
                            answerAuthorization(c.authorization);
-                       if (c.messages.contains(libOk) || c.messages.contains(servNLib))
+                       if (c.messages.contains(libOk) || c.messages.contains(servNLib)
+                           || c.messages.contains(authCancelled))
                            dialogs().answerOk();
                        report.btnLiberar->click();
                    });
@@ -318,7 +325,9 @@ TEST_F(ReleaseFromLog, DecisionTable)
         }
         if (c.authorization != Authorization::NotAsked) {
             ASSERT_FALSE(shown.isEmpty());
-            EXPECT_EQ(shown.takeFirst().kind, DialogKind::Authorization);
+            const ShownDialog authorization = shown.takeFirst();
+            EXPECT_EQ(authorization.kind, DialogKind::Authorization);
+            EXPECT_EQ(authorization.text, authorizationAsked);
         }
         QStringList messages;
         for (const ShownDialog &dialog : shown)

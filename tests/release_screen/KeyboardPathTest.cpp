@@ -156,4 +156,34 @@ TEST_F(KeyboardPath, CentralToValidatedChoiceWithTheKeyboardAlone)
     EXPECT_EQ(screen->depMesCard->GetUltDia(), QDate(2024, 5, 31));
 }
 
+// F9 in the central's box and in the month's box opens their lookups, as the hints say.
+TEST_F(KeyboardPath, F9InABoxOpensItsLookup)
+{
+    TfrmLiberaCardProd *screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(focusName(*screen), QStringLiteral("medCdCentral"));
+    dialogs().answerLookupRow(1);
+    press(Qt::Key_F9);
+    ASSERT_EQ(dialogs().shown().size(), 1);
+    EXPECT_EQ(dialogs().shown().first().kind, DialogKind::Lookup);
+    EXPECT_EQ(dialogs().shown().first().title, QStringLiteral("Central"));
+    EXPECT_FALSE(screen->medCdCentral->text().isEmpty());
+    EXPECT_FALSE(screen->edtNmCentral->text().isEmpty());
+
+    screen->depMesCard->setFocus();
+    ASSERT_EQ(focusName(*screen), QStringLiteral("depMesCard"));
+    dialogs().clear();
+    dialogs().answerLookupRow(0);
+    press(Qt::Key_F9);
+    ASSERT_EQ(dialogs().shown().size(), 1);
+    EXPECT_EQ(dialogs().shown().first().title, QStringLiteral("Mês"));
+    EXPECT_TRUE(screen->depMesCard->Date().isValid());
+
+    // Elsewhere F9 opens nothing.
+    screen->cbbTipoCusto->setFocus();
+    dialogs().clear();
+    press(Qt::Key_F9);
+    EXPECT_TRUE(dialogs().shown().isEmpty());
+}
+
 } // namespace

@@ -190,7 +190,11 @@ TEST_F(ReleaseScreenLayout, EditsHaveTheirMasksAndColours)
     const QColor infoTip = QApplication::palette().color(QPalette::ToolTipBase);
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     EXPECT_EQ(screen->medCdCentral->palette().color(QPalette::Base), infoTip);
-    EXPECT_EQ(screen->medCdFilial->palette().color(QPalette::Base), infoTip);
+    // Always disabled, the branch's code shows on the window's background; enabled it would
+    // wear the mandatory colour.
+    EXPECT_EQ(screen->medCdFilial->palette().color(QPalette::Active, QPalette::Base), infoTip);
+    EXPECT_EQ(screen->medCdFilial->palette().color(QPalette::Disabled, QPalette::Base),
+              QApplication::palette().color(QPalette::Window));
     EXPECT_EQ(screen->depMesCard->Color(), infoTip);
     EXPECT_EQ(screen->depMesCard->lineEdit()->palette().color(QPalette::Base), infoTip);
     EXPECT_EQ(screen->edtNmCentral->palette().color(QPalette::Base), buttonFace);
@@ -215,13 +219,16 @@ TEST_F(ReleaseScreenLayout, LookupAndFlatButtonsAreSetUpAndTakeNoFocus)
         TDataSource *source;
         const char *title;
         const char *empty;
+        const char *hint;
     };
+    // A hint names the key that does what the button does; the branch's lookup never acts.
     const Lookup lookups[] = {
         {screen->btnCentral, screen->medCdCentral, screen->dtsCentral, "Central",
-         "Não há filial cadastrada."},
-        {screen->btpMes, screen->depMesCard, screen->dtsMes, "Mês", "Não há cardápio cadastrado."},
+         "Não há filial cadastrada.", "Pesquisar (F9)"},
+        {screen->btpMes, screen->depMesCard, screen->dtsMes, "Mês", "Não há cardápio cadastrado.",
+         "Pesquisar (F9)"},
         {screen->btnFilialAgreg, screen->medCdFilial, nullptr, "Filial Agregada",
-         "Não há filial cadastrada"},
+         "Não há filial cadastrada", "Pesquisar"},
     };
     for (const Lookup &lookup : lookups) {
         SCOPED_TRACE(lookup.title);
@@ -229,7 +236,7 @@ TEST_F(ReleaseScreenLayout, LookupAndFlatButtonsAreSetUpAndTakeNoFocus)
         EXPECT_EQ(lookup.button->DataSource(), lookup.source);
         EXPECT_EQ(lookup.button->Title(), QString::fromUtf8(lookup.title));
         EXPECT_EQ(lookup.button->EmptyError(), QString::fromUtf8(lookup.empty));
-        EXPECT_EQ(lookup.button->toolTip(), QStringLiteral("Pesquisar"));
+        EXPECT_EQ(lookup.button->toolTip(), QString::fromUtf8(lookup.hint));
     }
     EXPECT_FALSE(screen->btnFilialAgreg->OnBeforePesq);
     EXPECT_FALSE(screen->btnFilialAgreg->OnAfterPesq);
@@ -237,9 +244,11 @@ TEST_F(ReleaseScreenLayout, LookupAndFlatButtonsAreSetUpAndTakeNoFocus)
     // The flat buttons keep their hint without showing it.
     for (TButtonFlat *flat : {screen->sbtFilial, screen->sbtServico}) {
         EXPECT_TRUE(flat->toolTip().isEmpty());
-        EXPECT_EQ(flat->property("Hint").toString(), QStringLiteral("Pesquisar"));
+        EXPECT_EQ(flat->property("Hint").toString(), QStringLiteral("Pesquisar (F9)"));
     }
-    EXPECT_EQ(screen->sbtImprimir->toolTip(), QStringLiteral("Imprimir"));
+    EXPECT_EQ(screen->sbtImprimir->toolTip(), QStringLiteral("Imprimir (Ctrl+P)"));
+    EXPECT_EQ(screen->sbtConfirma->toolTip(), QStringLiteral("Confirmar (Ctrl+Enter)"));
+    EXPECT_EQ(screen->sbtHelp->toolTip(), QStringLiteral("Ajuda (F1)"));
 
     const QList<QWidget *> noFocus = {screen->btnCentral,     screen->btpMes,
                                       screen->btnFilialAgreg, screen->sbtFilial,

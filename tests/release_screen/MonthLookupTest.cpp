@@ -142,6 +142,42 @@ TEST_F(MonthLookup, ListsTheMonthsAsMonthYearAndNameAndPicksTheFirstDay)
     EXPECT_TRUE(screen->netLibCardProd->Connected()) << "the lookup leaves it connected";
 }
 
+// The list starts on the month already in the box, so that Enter keeps it; without one, or with
+// a month that has no menus, on the first month.
+TEST_F(MonthLookup, StartsOnTheMonthAlreadyTyped)
+{
+    TfrmLiberaCardProd *screen = openScreenAwayFromCentral();
+    ASSERT_NE(screen, nullptr);
+    screen->medCdCentral->setText(QStringLiteral("0100"));
+    const QList<QDate> months = monthsWithMenus(QStringLiteral("0100"));
+    ASSERT_GT(months.size(), 2);
+    struct Case
+    {
+        const char *name;
+        QDate typed;
+        int row;
+    };
+    const Case cases[] = {
+        {"the third month, typed on its first day", months.at(2), 2},
+        {"the second month, any day of it", months.at(1).addDays(14), 1},
+        {"nothing typed", QDate(), 0},
+        {"a month without menus", QDate(1999, 7, 1), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().clear();
+        if (c.typed.isValid())
+            screen->depMesCard->SetDate(c.typed);
+        else
+            screen->depMesCard->clear();
+        dialogs().answerCancel();
+        EXPECT_FALSE(screen->btpMes->execute());
+        ASSERT_EQ(dialogs().shown().size(), 1);
+        EXPECT_EQ(dialogs().shown().first().extra.value(QStringLiteral("currentRow"), 0).toInt(),
+                  c.row);
+    }
+}
+
 // The month text is the client's, from the mask, whatever the service sent.
 TEST_F(MonthLookup, MonthTextFollowsTheSystemsShortDateFormat)
 {

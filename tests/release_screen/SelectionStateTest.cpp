@@ -3,6 +3,7 @@
 #include "release_screen/Cli_cdp31400.h"
 
 #include "core/ClientDataSet.h"
+#include "core/Field.h"
 
 #include "components/TButtonFlat.h"
 #include "context/LoginContext.h"
@@ -169,6 +170,31 @@ TEST_F(SelectionState, SearchesListTheRightRowsUnderTheirTitles)
     EXPECT_EQ(screen->cdsPesqServ->RecordCount(), services.rows.size());
     EXPECT_TRUE(screen->servicosSelection().isEmpty()) << "a cancelled search chooses nothing";
     EXPECT_FALSE(screen->netLibCardProd->Connected());
+}
+
+// The service rows the planner ticked read "S" in IDMARCADO, the others "N".
+TEST_F(SelectionState, TickedServicesAreMarkedInTheServiceRows)
+{
+    TfrmLiberaCardProd *screen = openScreenAwayFromCentral();
+    ASSERT_NE(screen, nullptr);
+    screen->medCdCentral->setText(QStringLiteral("0100"));
+    screen->rbtListaServ->click();
+    const QStringList chosen {QStringLiteral("000100001"), QStringLiteral("000200001")};
+    dialogs().answerSelection(QStringLiteral("'000100001','000200001'"));
+    screen->sbtServico->click();
+    ASSERT_EQ(screen->servicosSelection(), QStringLiteral("'000100001','000200001'"));
+
+    TClientDataSet &rows = *screen->cdsPesqServ;
+    ASSERT_GT(rows.RecordCount(), chosen.size());
+    int marked = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const QString key = rows.FieldByName(QStringLiteral("CDCHAVE"))->AsString();
+        const QString mark = rows.FieldByName(QStringLiteral("IDMARCADO"))->AsString();
+        EXPECT_EQ(mark, chosen.contains(key) ? QStringLiteral("S") : QStringLiteral("N"))
+            << key.toStdString();
+        marked += mark == QStringLiteral("S") ? 1 : 0;
+    }
+    EXPECT_EQ(marked, chosen.size());
 }
 
 TEST_F(SelectionState, BranchListMissingStopsTheServiceSearchBeforeTheServer)

@@ -1,5 +1,7 @@
 #include "app/HostStyle.h"
 
+#include "app/ColourContrast.h"
+
 #include <QPainter>
 #include <QStyleOptionGroupBox>
 #include <qdrawutil.h>
@@ -83,4 +85,20 @@ void HostStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
         flags |= Qt::TextHideMnemonic;
     painter->drawText(caption, flags, box->text);
     painter->restore();
+}
+
+void HostStyle::polish(QPalette &palette)
+{
+    QProxyStyle::polish(palette);
+    const std::pair<QPalette::ColorRole, QPalette::ColorRole> roles[] = {
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},
+    };
+    for (const auto &[text, background] : roles) {
+        const QColor back = palette.color(QPalette::Disabled, background);
+        palette.setColor(
+            QPalette::Disabled, text,
+            readableOn(palette.color(QPalette::Disabled, text), back, readableContrast));
+    }
 }

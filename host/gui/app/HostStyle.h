@@ -19,4 +19,7 @@ public:
                          SubControl subControl, const QWidget *widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                             QPainter *painter, const QWidget *widget = nullptr) const override;
+    // Disabled texts stay greyer than enabled ones but readable against their backgrounds.
+    void polish(QPalette &palette) override;
+    using QProxyStyle::polish;
 };

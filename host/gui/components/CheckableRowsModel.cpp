@@ -6,6 +6,8 @@ QVariant CheckableRowsModel::data(const QModelIndex &index, int role) const
 {
     if (role == Qt::CheckStateRole && index.isValid() && index.column() == 0)
         return m_checked.contains(index.row()) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::DisplayRole && index.isValid() && index.column() == m_markColumn)
+        return m_checked.contains(index.row()) ? QStringLiteral("S") : QStringLiteral("N");
     return QIdentityProxyModel::data(index, role);
 }
 
@@ -35,6 +37,10 @@ void CheckableRowsModel::setChecked(int row, bool checked)
         m_checked.remove(row);
     const QModelIndex cell = index(row, 0);
     emit dataChanged(cell, cell, {Qt::CheckStateRole});
+    if (m_markColumn >= 0) {
+        const QModelIndex mark = index(row, m_markColumn);
+        emit dataChanged(mark, mark, {Qt::DisplayRole});
+    }
 }
 
 QList<int> CheckableRowsModel::checkedRows() const

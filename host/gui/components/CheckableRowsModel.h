@@ -18,6 +18,9 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // The column that reads "S" on a checked row and "N" on any other; -1 for none.
+    void setMarkColumn(int column) { m_markColumn = column; }
+
     bool isChecked(int row) const { return m_checked.contains(row); }
     void setChecked(int row, bool checked);
     // Checked rows, in ascending order.
@@ -25,4 +28,5 @@ public:
 
 private:
     QSet<int> m_checked;
+    int m_markColumn = -1;
 };

@@ -16,5 +16,8 @@ DialogRequest listRequest(DialogKind kind, TDataSource &source, const QString &t
     for (int width : source.columnWidths())
         widths.append(width);
     request.extra.insert(QLatin1String(ListDialogExtra::ColumnWidths), widths);
+    const int markColumn = source.columnOf(QLatin1String(ListDialogExtra::MarkField));
+    if (kind == DialogKind::MultiSelect && markColumn >= 0)
+        request.extra.insert(QLatin1String(ListDialogExtra::MarkColumn), markColumn);
     return request;
 }

@@ -1,5 +1,6 @@
 #include "components/LookupDialog.h"
 
+#include "components/ListDialogRequest.h"
 #include "components/ListDialogSupport.h"
 #include "dialogs/ModalResult.h"
 #include "ui_LookupDialog.h"
@@ -18,6 +19,12 @@ LookupDialog::LookupDialog(const DialogRequest &request, QWidget *parent)
     applyColumnWidths(m_ui->grdLista, request);
     fitDialogToColumns(this, m_ui->grdLista);
     selectFirstRow(m_ui->grdLista);
+    const int current = request.extra.value(QLatin1String(ListDialogExtra::CurrentRow), -1).toInt();
+    if (request.model && current > 0 && current < request.model->rowCount()) {
+        const QModelIndex cell = request.model->index(current, 0);
+        m_ui->grdLista->setCurrentIndex(cell);
+        m_ui->grdLista->scrollTo(cell);
+    }
 
     m_ui->edtPesquisa->installEventFilter(this);
     m_ui->edtPesquisa->setFocus(Qt::OtherFocusReason);

@@ -12,6 +12,37 @@
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
 
+namespace {
+
+// Typing finds rows by what they hold: the mark column says only whether a row is checked.
+class RowFilter : public QSortFilterProxyModel
+{
+public:
+    RowFilter(int markColumn, QObject *parent)
+        : QSortFilterProxyModel(parent)
+        , m_markColumn(markColumn)
+    { }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override
+    {
+        const QAbstractItemModel *source = sourceModel();
+        for (int column = 0; column < source->columnCount(sourceParent); ++column) {
+            if (column == m_markColumn)
+                continue;
+            const QString text = source->index(sourceRow, column, sourceParent).data().toString();
+            if (text.contains(filterRegularExpression()))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    int m_markColumn;
+};
+
+} // namespace
+
 MultiSelectDialog::MultiSelectDialog(const DialogRequest &request, QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::MultiSelectDialog>())
@@ -20,9 +51,12 @@ MultiSelectDialog::MultiSelectDialog(const DialogRequest &request, QWidget *pare
     setWindowTitle(request.title);
     setPortugueseCaptions(m_ui->btnBotoes);
 
+    const int markColumn =
+        request.extra.value(QLatin1String(ListDialogExtra::MarkColumn), -1).toInt();
     m_checks = new CheckableRowsModel(this);
+    m_checks->setMarkColumn(markColumn);
     m_checks->setSourceModel(request.model);
-    m_filter = new QSortFilterProxyModel(this);
+    m_filter = new RowFilter(markColumn, this);
     m_filter->setSourceModel(m_checks);
     m_filter->setFilterKeyColumn(-1);
     m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);

@@ -10,6 +10,33 @@
 
 #include <QApplication>
 
+namespace {
+
+// A source with the mark field keeps in it whether each row is in the selection, so that its
+// rows read as the list showed them.
+void markChosenRows(TDataSource &source, const QStringList &keys, const QString &selection)
+{
+    const QString markField = QLatin1String(ListDialogExtra::MarkField);
+    if (!source.hasField(markField))
+        return;
+    QStringList chosen;
+    try {
+        const Selection parsed = parseSelection(selection);
+        if (!parsed.all)
+            chosen = parsed.codes;
+    } catch (const SelectionError &) {
+        // Nothing chosen yet.
+    }
+    for (int row = 0; row < keys.size(); ++row) {
+        const QString mark =
+            chosen.contains(keys.at(row)) ? QStringLiteral("S") : QStringLiteral("N");
+        if (source.fieldValue(row, markField).toString() != mark)
+            source.setFieldValue(row, markField, mark);
+    }
+}
+
+} // namespace
+
 bool PesquisaListaMsg(TDataSource *source, const QString &keyField, const QString &titleAndEmpty,
                       bool flag, QString &selection)
 {
@@ -40,8 +67,10 @@ bool PesquisaListaMsg(TDataSource *source, const QString &keyField, const QStrin
     request.extra.insert(QLatin1String(ListDialogExtra::Keys), keys);
     request.parent = QApplication::activeWindow();
     const DialogAnswer answer = DialogLayer::ask(request);
-    if (answer.result != mrOk || answer.selection.isEmpty())
+    if (answer.result != mrOk || answer.selection.isEmpty()) {
+        markChosenRows(*source, keys, selection);
         return false;
+    }
 
     // Only keys of the list may come back, in the shared format, so that the caller sends a
     // well-formed list.
@@ -59,5 +88,6 @@ bool PesquisaListaMsg(TDataSource *source, const QString &keyField, const QStrin
             MensErro(QStringLiteral("Seleção inválida: %1 não está na lista.").arg(code), false);
     }
     selection = formatSelection(chosen.codes);
+    markChosenRows(*source, keys, selection);
     return true;
 }

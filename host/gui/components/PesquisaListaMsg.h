@@ -11,6 +11,8 @@ class TDataSource;
 // raises. The rows whose keyField value the current selection lists start checked. OK with some
 // rows checked writes their keys into selection ('k1','k2', in list order) and returns true.
 // Cancel, or OK with nothing checked, leaves selection as it was and returns false, so a chosen
-// list is never empty. The flag is kept for the callers' signature and changes nothing.
+// list is never empty. A source with the field IDMARCADO gets "S" in it on the rows the selection
+// left holds and "N" on the others. The flag is kept for the callers' signature and changes
+// nothing.
 HOST_EXPORT bool PesquisaListaMsg(TDataSource *source, const QString &keyField,
                                   const QString &titleAndEmpty, bool flag, QString &selection);

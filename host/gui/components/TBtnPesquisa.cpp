@@ -35,6 +35,9 @@ bool TBtnPesquisa::execute()
     registerComponentDialogs();
     DialogRequest request = listRequest(DialogKind::Lookup, *m_dataSource, m_title, m_emptyError);
     request.parent = window();
+    // The list starts where the dataset stands, which the before-search event may have set.
+    if (const int current = m_dataSource->currentRow(); current > 0)
+        request.extra.insert(QLatin1String(ListDialogExtra::CurrentRow), current);
     const DialogAnswer answer = DialogLayer::ask(request);
     if (answer.result != mrOk || answer.row < 0 || answer.row >= m_dataSource->rowCount())
         return false;

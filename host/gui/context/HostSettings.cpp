@@ -87,6 +87,7 @@ void HostSettings::reset()
     m_uiLocale = QStringLiteral("pt_BR");
     m_modulesDir = defaultFromEnv("MODULES_DIR", applicationDir() + QStringLiteral("/modules"));
     m_reportsDir = defaultFromEnv("REPORTS_DIR", applicationDir() + QStringLiteral("/reports"));
+    m_helpDir = defaultFromEnv("HELP_DIR", applicationDir() + QStringLiteral("/help"));
 }
 
 bool HostSettings::load(const QString &path, QString *error)
@@ -140,6 +141,7 @@ bool HostSettings::load(const QString &path, QString *error)
     readText(ini, QStringLiteral("ui/locale"), &next.m_uiLocale);
     readText(ini, QStringLiteral("modules/dir"), &next.m_modulesDir);
     readText(ini, QStringLiteral("reports/dir"), &next.m_reportsDir);
+    readText(ini, QStringLiteral("help/dir"), &next.m_helpDir);
 
     next.m_fileName = path;
     *this = next;
@@ -170,6 +172,7 @@ bool HostSettings::save(QString *error) const
     ini.setValue(QStringLiteral("ui/locale"), m_uiLocale);
     ini.setValue(QStringLiteral("modules/dir"), m_modulesDir);
     ini.setValue(QStringLiteral("reports/dir"), m_reportsDir);
+    ini.setValue(QStringLiteral("help/dir"), m_helpDir);
     ini.sync();
     if (ini.status() != QSettings::NoError) {
         if (error)

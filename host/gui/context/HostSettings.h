@@ -44,6 +44,7 @@ public:
     QString uiLocale() const { return m_uiLocale; }
     QString modulesDir() const { return m_modulesDir; }
     QString reportsDir() const { return m_reportsDir; }
+    QString helpDir() const { return m_helpDir; }
 
     // Setters refuse values that load() would refuse; they return false and change nothing then.
     void setServerHost(const QString &host) { m_serverHost = host; }
@@ -62,6 +63,7 @@ public:
     void setUiLocale(const QString &locale) { m_uiLocale = locale; }
     void setModulesDir(const QString &dir) { m_modulesDir = dir; }
     void setReportsDir(const QString &dir) { m_reportsDir = dir; }
+    void setHelpDir(const QString &dir) { m_helpDir = dir; }
 
     static QString branchModeName(BranchMode mode);
     // "central" or "branch"; anything else gives false.
@@ -87,4 +89,5 @@ private:
     QString m_uiLocale;
     QString m_modulesDir;
     QString m_reportsDir;
+    QString m_helpDir;
 };

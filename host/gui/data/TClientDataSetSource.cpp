@@ -48,6 +48,36 @@ QVariant TClientDataSetSource::fieldValue(int row, const QString &fieldName) con
     return data.valueAt(row, data.FieldByName(fieldName));
 }
 
+int TClientDataSetSource::currentRow() const
+{
+    return m_dataSet && isOpen() && !m_dataSet->IsEmpty() ? m_dataSet->currentRow() : -1;
+}
+
+bool TClientDataSetSource::hasField(const QString &fieldName) const
+{
+    return m_dataSet && m_dataSet->FindField(fieldName) != nullptr;
+}
+
+void TClientDataSetSource::setFieldValue(int row, const QString &fieldName, const QVariant &value)
+{
+    TClientDataSet &data = dataSet();
+    TField *field = data.FieldByName(fieldName);
+    const int current = data.currentRow();
+    data.setCurrentRow(row);
+    data.Edit();
+    try {
+        field->setValue(value);
+        data.Post();
+    } catch (...) {
+        data.Cancel();
+        if (current >= 0)
+            data.setCurrentRow(current);
+        throw;
+    }
+    if (current >= 0)
+        data.setCurrentRow(current);
+}
+
 int TClientDataSetSource::columnOf(const QString &fieldName) const
 {
     const QList<TField *> fields = dataSet().visibleFields();

@@ -24,6 +24,9 @@ public:
     int rowCount() const override;
     void setCurrentRow(int row) override;
     QVariant fieldValue(int row, const QString &fieldName) const override;
+    int currentRow() const override;
+    bool hasField(const QString &fieldName) const override;
+    void setFieldValue(int row, const QString &fieldName, const QVariant &value) override;
     int columnOf(const QString &fieldName) const override;
     QList<int> columnWidths() const override;
 

@@ -28,6 +28,13 @@ public:
     virtual void setCurrentRow(int row) = 0;
     // The value of any field (shown or not) in a model row; raises for an unknown field.
     virtual QVariant fieldValue(int row, const QString &fieldName) const = 0;
+    // The model row the dataset stands on; -1 when none.
+    virtual int currentRow() const;
+    // Whether the rows have a field of that name, shown or not.
+    virtual bool hasField(const QString &fieldName) const;
+    // Writes a field of a model row, the current row staying where it was; raises where the
+    // source cannot be written.
+    virtual void setFieldValue(int row, const QString &fieldName, const QVariant &value);
     // The model column that shows a field, or -1 when it is not shown.
     virtual int columnOf(const QString &fieldName) const = 0;
     // Display widths, in characters, of the model's columns.

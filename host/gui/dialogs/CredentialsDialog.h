@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -26,6 +28,14 @@ public:
     // Registers that builder with the Qt dialog driver for both kinds, once.
     HOST_EXPORT static void registerBuilders();
 
+    void accept() override;
+
 private:
+    DialogAnswer typedAnswer() const;
+    void fitToTexts();
+
     std::unique_ptr<Ui::CredentialsDialog> m_ui;
+    std::function<QString(const DialogAnswer &)> m_check;
+    // A failure of the check, passed on once the dialog has closed.
+    std::exception_ptr m_failure;
 };

@@ -35,6 +35,8 @@ QString dialogKindName(DialogKind kind)
         return QStringLiteral("Print");
     case DialogKind::Preview:
         return QStringLiteral("Preview");
+    case DialogKind::Help:
+        return QStringLiteral("Help");
     case DialogKind::TextInput:
         return QStringLiteral("TextInput");
     }

@@ -29,7 +29,8 @@ enum class DialogKind {
     FileSave,
     Print,
     Preview,
-    TextInput
+    TextInput,
+    Help
 };
 
 HOST_EXPORT QString dialogKindName(DialogKind kind);
@@ -51,6 +52,10 @@ HOST_EXPORT QString dialogKindName(DialogKind kind);
 // - Preview: a preview window of what render paints on printer (its page layout); render paints
 //   every page on the printer it is given and returns the number of pages; title names it.
 // - TextInput: a line of text; title the caption, text the prompt, extra["value"] the proposal.
+// - Help: the guide file in text, opened at the section whose heading holds extra["section"]
+//   (the screen's code); title names the screen. The help window stays open beside the screens.
+struct DialogAnswer;
+
 struct HOST_EXPORT DialogRequest
 {
     DialogKind kind = DialogKind::Information;
@@ -68,6 +73,11 @@ struct HOST_EXPORT DialogRequest
     QVariantMap extra;
     QPrinter *printer = nullptr;
     std::function<int(QPrinter *printer)> render;
+    // Login and Authorization: runs on OK with the answer while the dialog stays open. A text it
+    // returns is shown in the dialog, which keeps the code, selects the password and waits for
+    // another try; an empty text closes the dialog with that answer. A failure it raises closes
+    // the dialog and passes on.
+    std::function<QString(const DialogAnswer &answer)> check;
 };
 
 // What is answered, per kind:
@@ -78,6 +88,7 @@ struct HOST_EXPORT DialogRequest
 // - Authorization: result mrOk with text the supervisor's code and secondText the password, or
 //   mrCancel. The password is handed on to the check and never stored or logged.
 // - Login: result mrOk with text the operator and secondText the password, or mrCancel.
+// - Login and Authorization with a check: mrOk only with an answer the check took.
 // - FileSave: result mrOk, text the chosen path and extra["selectedFilter"] the chosen type, or
 //   mrCancel.
 // - Print: result mrOk when the user chose to print (the printer then holds the choice), or
@@ -86,6 +97,7 @@ struct HOST_EXPORT DialogRequest
 // - Preview: result mrOk once the window closed. A scripted answer with extra["print"] set to a
 //   PDF file path prints from the window to that file, as the window's print button would.
 // - TextInput: result mrOk and text the line typed, or mrCancel.
+// - Help: result mrOk once the guide is shown.
 struct HOST_EXPORT DialogAnswer
 {
     int result = 0;

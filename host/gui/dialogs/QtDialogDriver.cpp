@@ -1,13 +1,17 @@
 #include "dialogs/QtDialogDriver.h"
 
 #include "dialogs/DialogButtons.h"
+#include "dialogs/FileDatesInLocale.h"
 #include "dialogs/ModalResult.h"
+#include "dialogs/TitleWidth.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -74,14 +78,21 @@ QWidget *parentOf(const DialogRequest &request)
 
 DialogAnswer askFileSave(const DialogRequest &request)
 {
+    QFileDialog dialog(parentOf(request), request.title, request.text,
+                       request.extra.value("filter").toString());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString offered = request.extra.value("selectedFilter").toString();
+    if (!offered.isEmpty())
+        dialog.selectNameFilter(offered);
+    dialog.setProxyModel(new FileDatesInLocale(&dialog));
     DialogAnswer answer;
-    QString selectedFilter = request.extra.value("selectedFilter").toString();
     const QString path =
-        QFileDialog::getSaveFileName(parentOf(request), request.title, request.text,
-                                     request.extra.value("filter").toString(), &selectedFilter);
+        dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     answer.result = path.isEmpty() ? mrCancel : mrOk;
     answer.text = path;
-    answer.extra.insert(QStringLiteral("selectedFilter"), selectedFilter);
+    answer.extra.insert(QStringLiteral("selectedFilter"),
+                        answer.result == mrOk ? dialog.selectedNameFilter() : offered);
     return answer;
 }
 
@@ -121,12 +132,20 @@ DialogAnswer askPreview(const DialogRequest &request)
 
 DialogAnswer askTextInput(const DialogRequest &request)
 {
+    QInputDialog prompt(parentOf(request));
+    prompt.setWindowTitle(request.title);
+    prompt.setLabelText(request.text);
+    prompt.setTextValue(request.extra.value("value").toString());
+    // The prompt sizes itself to its fields: the line is made as wide as the title needs.
+    if (auto *line = prompt.findChild<QLineEdit *>()) {
+        const QMargins margins = prompt.layout() ? prompt.layout()->contentsMargins() : QMargins();
+        line->setMinimumWidth(widthShowingTitle(&prompt, request.title) - margins.left()
+                              - margins.right());
+    }
     DialogAnswer answer;
-    bool ok = false;
-    answer.text =
-        QInputDialog::getText(parentOf(request), request.title, request.text, QLineEdit::Normal,
-                              request.extra.value("value").toString(), &ok);
-    answer.result = ok ? mrOk : mrCancel;
+    answer.result = prompt.exec() == QDialog::Accepted ? mrOk : mrCancel;
+    if (answer.result == mrOk)
+        answer.text = prompt.textValue();
     return answer;
 }
 
@@ -221,6 +240,7 @@ DialogAnswer QtDialogDriver::askMessage(const DialogRequest &request)
     }
     if (escape)
         box.setEscapeButton(escape);
+    keepTitleVisible(box);
 
     box.exec();
     DialogAnswer answer;

@@ -113,6 +113,8 @@ DialogAnswer ScriptedDialogDriver::ask(const DialogRequest &request)
         applyPrintAnswer(request, answer);
     if (request.kind == DialogKind::Preview)
         runPreview(request, answer);
+    if (request.check && answer.result == mrOk)
+        return checkedAnswer(request, answer);
     if (request.kind == DialogKind::Lookup && answer.result == mrOk) {
         const int rows = request.model ? request.model->rowCount() : 0;
         if (answer.row < 0 || answer.row >= rows) {
@@ -123,6 +125,32 @@ DialogAnswer ScriptedDialogDriver::ask(const DialogRequest &request)
         }
     }
     return answer;
+}
+
+DialogAnswer ScriptedDialogDriver::checkedAnswer(const DialogRequest &request, DialogAnswer answer)
+{
+    // The dialog stays open while its check refuses: each further try is the next answer.
+    for (;;) {
+        const QString refusal = request.check(answer);
+        if (refusal.isEmpty())
+            return answer;
+        QStringList refusals =
+            m_shown.last().extra.value(QStringLiteral("refusals")).toStringList();
+        refusals << refusal;
+        m_shown.last().extra.insert(QStringLiteral("refusals"), refusals);
+        if (m_queue.empty())
+            fail(QStringLiteral("Dialog %1 refused \"%2\" and no further try is scripted")
+                     .arg(describe(request), refusal));
+        const Scripted next = m_queue.front();
+        m_queue.pop_front();
+        if (next.kind && *next.kind != request.kind) {
+            fail(QStringLiteral("Dialog %1 was open for another try where %2 was scripted")
+                     .arg(describe(request), dialogKindName(*next.kind)));
+        }
+        answer = next.answer;
+        if (answer.result != mrOk)
+            return answer;
+    }
 }
 
 void ScriptedDialogDriver::applyPrintAnswer(const DialogRequest &request,

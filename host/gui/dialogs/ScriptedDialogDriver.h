@@ -12,7 +12,9 @@
 #include <optional>
 
 // A request as the scripted driver saw it. For a request with a model, the rows the model held at
-// that moment (display text of every column) and the column headers. A preview adds to extra the
+// that moment (display text of every column) and the column headers. A login or authorization
+// with a check adds to extra the refusals it showed in the dialog ("refusals", in order); each
+// try after a refusal takes the next scripted answer. A preview adds to extra the
 // pages it showed ("pageCount") and, when the script printed from it, the pages printed
 // ("printedPages").
 struct HOST_EXPORT ShownDialog
@@ -85,6 +87,7 @@ private:
     };
 
     [[noreturn]] void fail(const QString &message);
+    DialogAnswer checkedAnswer(const DialogRequest &request, DialogAnswer answer);
     void applyPrintAnswer(const DialogRequest &request, const DialogAnswer &answer);
     void runPreview(const DialogRequest &request, const DialogAnswer &answer);
 

@@ -1,8 +1,12 @@
 #include "ScreenButtons.h"
 
+#include "context/HostSettings.h"
+#include "dialogs/DialogLayer.h"
 #include "messages/MessageDlg.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QShortcut>
 #include <QWidget>
 
@@ -17,8 +21,36 @@ void addScreenButtonKey(QWidget *screen, QAbstractButton *button, const QKeySequ
     });
 }
 
+QString hintWithKey(const QString &hint, const QKeySequence &key)
+{
+    return QStringLiteral("%1 (%2)").arg(hint, key.toString(QKeySequence::NativeText));
+}
+
+void addLookupKey(QWidget *box, QAbstractButton *button, const QKeySequence &key)
+{
+    auto *shortcut = new QShortcut(key, box);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+    });
+    button->setToolTip(hintWithKey(button->toolTip(), key));
+}
+
 void showScreenHelp(const QString &screenCode, const QString &title)
 {
-    MessageDlg(screenCode.isEmpty() ? title : QStringLiteral("%1 - %2").arg(screenCode, title),
-               mtInformation, mbOK, 0);
+    const QString guide =
+        QDir(HostSettings::instance().helpDir()).filePath(QStringLiteral("planner-guide.md"));
+    if (!QFileInfo::exists(guide)) {
+        MessageDlg(QStringLiteral("%1 - %2\nO guia do planejador não foi encontrado em \"%3\".")
+                       .arg(screenCode, title, QDir::toNativeSeparators(guide)),
+                   mtInformation, mbOK, 0);
+        return;
+    }
+    DialogRequest request;
+    request.kind = DialogKind::Help;
+    request.title = QStringLiteral("Ajuda - %1").arg(title);
+    request.text = guide;
+    request.extra.insert(QStringLiteral("section"), screenCode);
+    DialogLayer::ask(request);
 }

@@ -36,13 +36,20 @@ TfrmRotiGeral::TfrmRotiGeral(QWidget *parent)
 
     setClientArea(size(), grbDadosRel->width());
     guardedConnect(sbtHelp, &QAbstractButton::clicked, this, &TfrmRotiGeral::sbtHelpClick);
-    addButtonShortcut(sbtConfirma, QKeySequence(Qt::CTRL | Qt::Key_Return));
     addButtonShortcut(sbtConfirma, QKeySequence(Qt::CTRL | Qt::Key_Enter));
+    addButtonShortcut(sbtConfirma, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    addButtonShortcut(sbtHelp, QKeySequence(Qt::Key_F1));
 }
 
 void TfrmRotiGeral::addButtonShortcut(QAbstractButton *button, const QKeySequence &key)
 {
     addScreenButtonKey(this, button, key, Qt::WidgetWithChildrenShortcut);
+    // The hint names the first key; a later one is the same key on another keyboard.
+    const char *const named = "hostKeyNamed";
+    if (!button->property(named).toBool()) {
+        button->setToolTip(hintWithKey(button->toolTip(), key));
+        button->setProperty(named, true);
+    }
 }
 
 TfrmRotiGeral::~TfrmRotiGeral()

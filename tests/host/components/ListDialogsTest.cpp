@@ -54,6 +54,29 @@ TEST_F(ListDialogsTest, LookupTypingFindsOnTheFirstColumn)
     }
 }
 
+// The lookup starts on the row the request names, else on the first.
+TEST_F(ListDialogsTest, LookupStartsOnTheRequestsCurrentRow)
+{
+    struct Case
+    {
+        QVariant currentRow;
+        int row;
+    };
+    const Case cases[] = {{2, 2}, {3, 3}, {QVariant(), 0}, {9, 0}, {-1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.currentRow.toString().toStdString());
+        if (c.currentRow.isValid())
+            m_request.extra.insert(QLatin1String(ListDialogExtra::CurrentRow), c.currentRow);
+        else
+            m_request.extra.remove(QLatin1String(ListDialogExtra::CurrentRow));
+        LookupDialog dialog(m_request);
+        ASSERT_TRUE(showAndActivate(&dialog));
+        EXPECT_EQ(dialog.chosenRow(), c.row);
+        QTest::keyClick(dialog.searchEdit(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+}
+
 TEST_F(ListDialogsTest, LookupEnterPicksAndEscCancels)
 {
     struct Case
@@ -154,6 +177,44 @@ TEST_F(ListDialogsTest, MultiSelectPreChecksTheCurrentSelection)
         MultiSelectDialog dialog(m_request);
         EXPECT_EQ(dialog.checkedKeys(), c.checked) << c.selection.toStdString();
     }
+}
+
+// The mark column shows "S" on a ticked row and "N" on any other, as the tick changes.
+TEST_F(ListDialogsTest, MultiSelectMarkColumnFollowsTheTick)
+{
+    m_request.extra.insert(QLatin1String(ListDialogExtra::MarkColumn), 1);
+    m_request.selection = QStringLiteral("'0003'");
+    MultiSelectDialog dialog(m_request);
+    ASSERT_TRUE(showAndActivate(&dialog));
+    const auto marks = [&dialog] {
+        QStringList result;
+        const QAbstractItemModel *shown = dialog.table()->model();
+        for (int row = 0; row < shown->rowCount(); ++row)
+            result.append(shown->index(row, 1).data().toString());
+        return result;
+    };
+    EXPECT_EQ(marks(),
+              (QStringList {QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("S"),
+                            QStringLiteral("N")}));
+    dialog.table()->setFocus();
+    QTest::keyClick(dialog.table(), Qt::Key_Space);
+    EXPECT_EQ(marks(),
+              (QStringList {QStringLiteral("S"), QStringLiteral("N"), QStringLiteral("S"),
+                            QStringLiteral("N")}));
+    QTest::mouseClick(dialog.selectNoneButton(), Qt::LeftButton);
+    EXPECT_EQ(marks(),
+              (QStringList {QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"),
+                            QStringLiteral("N")}));
+    // The other columns keep the source's values.
+    EXPECT_EQ(dialog.table()->model()->index(0, 0).data().toString(), QStringLiteral("Alfa"));
+
+    // Typing filters on what the rows hold, not on their marks: no name holds an "s".
+    QTest::keyClick(dialog.table(), Qt::Key_Space);
+    QTest::keyClicks(dialog.filterEdit(), QStringLiteral("s"));
+    EXPECT_TRUE(dialog.shownRows().isEmpty());
+    dialog.filterEdit()->clear();
+    QTest::keyClicks(dialog.filterEdit(), QStringLiteral("n"));
+    EXPECT_TRUE(dialog.shownRows().isEmpty());
 }
 
 TEST_F(ListDialogsTest, MultiSelectEscCancels)

@@ -8,6 +8,8 @@
 #include "core/DataPacket.h"
 #include "core/Field.h"
 
+#include <optional>
+
 namespace {
 
 const QString kTitle = QStringLiteral("Filial Agregada|Não há filial agregada cadastrada.");
@@ -84,6 +86,59 @@ TEST_F(PesquisaListaMsgTest, CancelOrNothingChosenKeepsTheSelection)
             EXPECT_EQ(selection, before) << cancel;
         }
     }
+}
+
+// A source with the mark column IDMARCADO keeps in it, row by row, whether the row is in the
+// selection the search leaves: "S" for a chosen row, "N" for any other.
+TEST_F(PesquisaListaMsgTest, TheMarkColumnFollowsTheSelection)
+{
+    m_data.Close();
+    DataPacket packet;
+    packet.addField(QStringLiteral("IDMARCADO"), FieldType::Text, 1);
+    packet.addField(QStringLiteral("CDCHAVE"), FieldType::Text, 9);
+    for (const char *key : {"000100001", "000100002", "000200001"})
+        packet.appendRow({QStringLiteral("N"), QString::fromLatin1(key)});
+    m_data.setData(packet);
+
+    const auto marks = [this] {
+        QStringList result;
+        for (int row = 0; row < m_data.RecordCount(); ++row)
+            result.append(m_source.fieldValue(row, QStringLiteral("IDMARCADO")).toString());
+        return result;
+    };
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> answer; // nothing: cancelled
+        QStringList marks;
+    };
+    const Case cases[] = {
+        {"two chosen",
+         QStringLiteral("'000100001','000200001'"),
+         {QStringLiteral("S"), QStringLiteral("N"), QStringLiteral("S")}},
+        {"another choice unmarks the earlier rows",
+         QStringLiteral("'000100002'"),
+         {QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("N")}},
+        {"cancelled keeps the selection and its marks",
+         std::nullopt,
+         {QStringLiteral("N"), QStringLiteral("S"), QStringLiteral("N")}},
+    };
+    QString selection;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().clear();
+        if (c.answer)
+            dialogs().answerSelection(*c.answer);
+        else
+            dialogs().answerCancel();
+        PesquisaListaMsg(&m_source, QStringLiteral("CDCHAVE"), QStringLiteral("Serviço|Nada."),
+                         false, selection);
+        EXPECT_EQ(marks(), c.marks);
+        EXPECT_EQ(m_data.state(), TClientDataSet::State::Browse);
+    }
+    // The marks travel with the dataset's packet.
+    const DataPacket sent = m_data.Data();
+    EXPECT_EQ(sent.value(1, 0).toString(), QStringLiteral("S"));
 }
 
 TEST_F(PesquisaListaMsgTest, EmptySourceShowsTheEmptyMessageAndNoList)

@@ -59,6 +59,7 @@ TEST_F(HostSettingsTest, ReadsEveryKeyAndSavesThemBack)
     write("branch/code", "0002");
     write("branch/mode", "branch");
     write("login/operator", "ANA");
+    write("help/dir", "/opt/ajuda");
     QString error;
     ASSERT_TRUE(settings().load(m_path, &error)) << error.toStdString();
     EXPECT_EQ(settings().serverHost(), QStringLiteral("srv.local"));
@@ -69,6 +70,7 @@ TEST_F(HostSettingsTest, ReadsEveryKeyAndSavesThemBack)
     EXPECT_EQ(settings().branchCode(), QStringLiteral("0002"));
     EXPECT_TRUE(settings().isBranchMode());
     EXPECT_EQ(settings().operatorCode(), QStringLiteral("ANA"));
+    EXPECT_EQ(settings().helpDir(), QStringLiteral("/opt/ajuda"));
 
     settings().setServerHost(QStringLiteral("other"));
     ASSERT_TRUE(settings().save(&error)) << error.toStdString();
@@ -76,6 +78,7 @@ TEST_F(HostSettingsTest, ReadsEveryKeyAndSavesThemBack)
     ASSERT_TRUE(settings().load(m_path, &error));
     EXPECT_EQ(settings().serverHost(), QStringLiteral("other"));
     EXPECT_EQ(settings().databasePort(), 5433);
+    EXPECT_EQ(settings().helpDir(), QStringLiteral("/opt/ajuda"));
 }
 
 // A bad value names its key and leaves every setting as it was, the good keys of the same file

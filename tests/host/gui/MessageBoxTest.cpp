@@ -1,11 +1,14 @@
 #include "GuiTestFixture.h"
 
 #include "app/TApplication.h"
+#include "dialogs/DialogButtons.h"
 #include "dialogs/ModalResult.h"
 #include "dialogs/QtDialogDriver.h"
+#include "dialogs/TitleWidth.h"
 #include "errors/HostError.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -162,5 +165,72 @@ INSTANTIATE_TEST_SUITE_P(Flags, RealMessageBoxTest,
                                            RealBoxCase {0x123, realYesNoCancel, 2, 2},
                                            RealBoxCase {0x124, realYesNo, 0, 6},
                                            RealBoxCase {0x124, realYesNo, 1, 7}));
+
+// A box is as wide as its whole title needs, however short its text.
+TEST_F(MessageBoxCaptionTest, ARealBoxIsWideEnoughForItsTitle)
+{
+    ScopedDialogDriver real(&QtDialogDriver::instance());
+    const QString titles[] = {QStringLiteral("Erro"),
+                              QStringLiteral("Erros da liberação de cardápios para produção")};
+    for (const QString &title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        int width = 0;
+        int needed = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            width = box->width();
+            needed = widthShowingTitle(box, box->windowTitle());
+            box->accept();
+        });
+        poll.start();
+        DialogRequest request;
+        request.kind = DialogKind::Error;
+        request.title = title;
+        request.text = QStringLiteral("Ok.");
+        request.buttons = {QString::fromLatin1(DialogButtons::Ok)};
+        DialogLayer::ask(request);
+        ASSERT_GT(needed, 0) << "no box was shown";
+        EXPECT_GE(width, needed);
+    }
+}
+
+// The title prompt is as wide as its title needs too.
+TEST_F(MessageBoxCaptionTest, ATextPromptIsWideEnoughForItsTitle)
+{
+    ScopedDialogDriver real(&QtDialogDriver::instance());
+    int width = 0;
+    int needed = 0;
+    QString proposed;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *prompt = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!prompt)
+            return;
+        poll.stop();
+        width = prompt->width();
+        needed = widthShowingTitle(prompt, prompt->windowTitle());
+        proposed = prompt->textValue();
+        prompt->setTextValue(QStringLiteral("Meu título"));
+        prompt->accept();
+    });
+    poll.start();
+    DialogRequest request;
+    request.kind = DialogKind::TextInput;
+    request.title = QStringLiteral("Título do relatório de cardápios liberados");
+    request.text = QStringLiteral("Título:");
+    request.extra.insert(QStringLiteral("value"), QStringLiteral("Liberação"));
+    const DialogAnswer answer = DialogLayer::ask(request);
+    ASSERT_GT(needed, 0) << "no prompt was shown";
+    EXPECT_GE(width, needed);
+    EXPECT_EQ(proposed, QStringLiteral("Liberação"));
+    EXPECT_EQ(answer.result, mrOk);
+    EXPECT_EQ(answer.text, QStringLiteral("Meu título"));
+}
 
 } // namespace

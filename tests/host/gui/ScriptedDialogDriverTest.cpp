@@ -161,6 +161,71 @@ TEST_F(ScriptedDialogDriverTest, LookupRecordsTheRowsOfThatMoment)
     EXPECT_TRUE(m_failures.isEmpty());
 }
 
+// A checked dialog stays open while its check refuses: each try takes the next answer and the
+// refusals are recorded on the one dialog.
+TEST_F(ScriptedDialogDriverTest, ACheckedDialogTakesTriesUntilTheCheckAccepts)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList passwords; // "cancel" answers Cancel
+        int result;
+        int refusals;
+        int shown; // dialogs seen, a failure included
+        bool fails;
+    };
+    const Case cases[] = {
+        {"accepted at once", {QStringLiteral("certa")}, mrOk, 0, 1, false},
+        {"accepted on the third try",
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("certa")},
+         mrOk,
+         2,
+         1,
+         false},
+        {"cancelled after a refusal",
+         {QStringLiteral("a"), QStringLiteral("cancel")},
+         mrCancel,
+         1,
+         1,
+         false},
+        {"no further try scripted", {QStringLiteral("a")}, mrCancel, 1, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_inner->clear();
+        m_failures.clear();
+        for (const QString &password : c.passwords) {
+            DialogAnswer answer;
+            answer.result = password == QLatin1String("cancel") ? mrCancel : mrOk;
+            answer.text = QStringLiteral("SUP");
+            answer.secondText = password;
+            m_inner->expect(DialogKind::Authorization, answer);
+        }
+        DialogRequest request;
+        request.kind = DialogKind::Authorization;
+        int checks = 0;
+        request.check = [&checks](const DialogAnswer &typed) {
+            ++checks;
+            return typed.secondText == QLatin1String("certa") ? QString()
+                                                              : QStringLiteral("Senha inválida.");
+        };
+        DialogAnswer answer;
+        if (c.fails) {
+            EXPECT_THROW(DialogLayer::ask(request), UnscriptedDialogError);
+            EXPECT_EQ(m_failures.size(), 1);
+        } else {
+            answer = DialogLayer::ask(request);
+            EXPECT_EQ(answer.result, c.result);
+            EXPECT_TRUE(m_failures.isEmpty());
+        }
+        ASSERT_EQ(m_inner->shown().size(), c.shown);
+        EXPECT_EQ(m_inner->shown().first().extra.value(QStringLiteral("refusals")).toStringList(),
+                  QStringList(c.refusals, QStringLiteral("Senha inválida.")));
+        EXPECT_EQ(checks, c.refusals + (c.result == mrOk ? 1 : 0));
+        EXPECT_EQ(m_inner->pendingAnswers(), 0);
+    }
+}
+
 TEST_F(ScriptedDialogDriverTest, AnswersInOrderAndRestoresThePreviousDriver)
 {
     EXPECT_EQ(DialogLayer::driver(), m_inner.get());

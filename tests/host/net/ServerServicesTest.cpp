@@ -125,19 +125,29 @@ TEST_F(ServerServicesTest, ListaTipoCustoOnAnotherObjectFailsAndKeepsTheLastList
 struct AuthorizationCase
 {
     const char *name;
-    int answer; // mrOk or mrCancel
-    QString supervisor;
-    bool rightPassword;
+    // The tries typed into the one dialog: supervisor and whether the password is right; the
+    // last may cancel.
+    QList<std::pair<QString, bool>> tries;
+    bool cancelLast;
     bool granted;
+    int refusals;
 };
 
+// The dialog names the code in the host's words; a refused try says why in the same dialog and
+// lets the supervisor try again; cancelling says that nothing was released.
 TEST_F(ServerServicesTest, AutorizaAsksTheSupervisorAndReportsTheServersDecision)
 {
+    const QString sup = QStringLiteral("SUP");
     const std::vector<AuthorizationCase> cases = {
-        {"supervisor, right password", mrOk, QStringLiteral("SUP"), true, true},
-        {"supervisor, wrong password", mrOk, QStringLiteral("SUP"), false, false},
-        {"operator who may not authorize", mrOk, QStringLiteral("PLAN"), true, false},
-        {"cancelled", mrCancel, QStringLiteral("SUP"), true, false},
+        {"supervisor, right password", {{sup, true}}, false, true, 0},
+        {"wrong password, then the right one", {{sup, false}, {sup, true}}, false, true, 1},
+        {"operator who may not authorize, then the supervisor",
+         {{QStringLiteral("PLAN"), true}, {sup, true}},
+         false,
+         true,
+         1},
+        {"wrong password, then cancelled", {{sup, false}, {sup, true}}, true, false, 1},
+        {"cancelled", {{sup, true}}, true, false, 0},
     };
     TNetConnection netLibCardProd;
     aim(netLibCardProd, QStringLiteral("CDP31400.rdmLibCardProd"));
@@ -145,28 +155,71 @@ TEST_F(ServerServicesTest, AutorizaAsksTheSupervisorAndReportsTheServersDecision
     for (const AuthorizationCase &c : cases) {
         SCOPED_TRACE(c.name);
         dialogs().clear();
-        DialogAnswer answer;
-        answer.result = c.answer;
-        answer.text = c.supervisor;
-        answer.secondText = c.rightPassword ? server().demoPassword() : QStringLiteral("errada");
-        dialogs().expect(DialogKind::Authorization, answer);
-        const bool refusalShown = c.answer == mrOk && !c.granted;
-        if (refusalShown)
+        for (qsizetype i = 0; i < c.tries.size(); ++i) {
+            DialogAnswer answer;
+            answer.result = c.cancelLast && i + 1 == c.tries.size() ? mrCancel : mrOk;
+            answer.text = c.tries.at(i).first;
+            answer.secondText =
+                c.tries.at(i).second ? server().demoPassword() : QStringLiteral("errada");
+            dialogs().expect(DialogKind::Authorization, answer);
+        }
+        if (!c.granted)
             dialogs().answerOk();
 
         EXPECT_EQ(Autoriza(&netLibCardProd, 9, QStringLiteral("LIBERACAO_CARDAPIO"), QString()),
                   c.granted);
 
         const QList<ShownDialog> &shown = dialogs().shown();
-        ASSERT_EQ(shown.size(), refusalShown ? 2 : 1);
+        ASSERT_EQ(shown.size(), c.granted ? 1 : 2);
         EXPECT_EQ(shown[0].title, QStringLiteral("Autorização"));
-        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("LIBERACAO_CARDAPIO")));
-        if (refusalShown) {
-            EXPECT_EQ(shown[1].kind, DialogKind::Error);
-            EXPECT_FALSE(shown[1].text.isEmpty());
-            EXPECT_FALSE(shown[1].text.contains(server().demoPassword()));
+        EXPECT_EQ(shown[0].text,
+                  QStringLiteral("Autorização do supervisor para a liberação de cardápios fora da "
+                                 "meta ou com restrição contratual."));
+        const QStringList refusals =
+            shown[0].extra.value(QStringLiteral("refusals")).toStringList();
+        EXPECT_EQ(refusals.size(), c.refusals);
+        for (const QString &refusal : refusals) {
+            EXPECT_FALSE(refusal.isEmpty());
+            EXPECT_FALSE(refusal.contains(server().demoPassword()));
         }
+        if (!c.granted) {
+            EXPECT_EQ(shown[1].kind, DialogKind::Information);
+            EXPECT_EQ(shown[1].text,
+                      QStringLiteral("Autorização cancelada: nenhum cardápio foi liberado."));
+        }
+        EXPECT_EQ(dialogs().pendingAnswers(), 0);
     }
+}
+
+// The month and the number of menus, where the caller gives them, say what is authorized.
+TEST(AuthorizationText, SaysWhatForWhereTheCallerKnowsIt)
+{
+    const QString head = QStringLiteral("Autorização do supervisor para a liberação de cardápios "
+                                        "fora da meta ou com restrição contratual.");
+    struct Case
+    {
+        QString code;
+        AuthorizationSubject subject;
+        QString text;
+    };
+    const Case cases[] = {
+        {QStringLiteral("LIBERACAO_CARDAPIO"), {}, head},
+        {QStringLiteral("LIBERACAO_CARDAPIO"),
+         {QStringLiteral("05/2024"), 3},
+         head + QStringLiteral("\nMês 05/2024, 3 cardápios.")},
+        {QStringLiteral("LIBERACAO_CARDAPIO"),
+         {QStringLiteral("05/2024"), 1},
+         head + QStringLiteral("\nMês 05/2024, 1 cardápio.")},
+        {QStringLiteral("LIBERACAO_CARDAPIO"),
+         {QString(), 2},
+         head + QStringLiteral("\n2 cardápios.")},
+        {QStringLiteral("LIBERACAO_CARDAPIO"),
+         {QStringLiteral("05/2024"), -1},
+         head + QStringLiteral("\nMês 05/2024.")},
+        {QStringLiteral("OUTRA"), {}, QStringLiteral("Autorização do supervisor para a OUTRA.")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(authorizationText(c.code, c.subject), c.text);
 }
 
 } // namespace
