@@ -178,8 +178,7 @@ set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION x11)
 # What dpkg-shlibdeps cannot see: the SQL drivers, the platform plugins, the SVG icon engine
 # of the windows' icon, the fonts.
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n,
-    fonts-dejavu-core")
+    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n, fonts-dejavu-core")
 set(CPACK_DEBIAN_DESKTOP_DESCRIPTION
     "menu release for production: desktop shell and module
 The host shell with the module PKG_CDP31400 of Liberação de Cardápio para
