@@ -2,6 +2,8 @@
 
 #include "net/HttpAnswerParser.h"
 
+#include "busy/DropUserInput.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -304,8 +306,10 @@ HttpChannel::Wait HttpChannel::waitInEventLoop(short events, Deadline deadline)
         loop.quit();
     });
     timer.start(std::max(1, millisecondsLeft(deadline)));
-    // Paint events and timers go on (the busy animation keeps moving); input waits.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Paint events and timers go on (the busy animation keeps moving). Input is taken and
+    // thrown away: held back, it would act on the screens after the call.
+    const DropUserInput dropInput;
+    loop.exec(QEventLoop::AllEvents);
     if (m_aborted)
         return Wait::Aborted;
     return result;

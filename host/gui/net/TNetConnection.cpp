@@ -1,5 +1,6 @@
 #include "net/TNetConnection.h"
 
+#include "busy/CallWait.h"
 #include "net/CheckResultServ.h"
 #include "net/HttpChannel.h"
 #include "net/WireAnswer.h"
@@ -9,11 +10,7 @@
 
 #include "core/VariantJson.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QThread>
-#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -23,36 +20,6 @@ std::string utf8(const QString &text)
 {
     return text.toStdString();
 }
-
-// A quick call gives no sign; one that lasts shows the wait cursor until it ends, failures
-// included. The timer runs in the event loop the exchange waits in.
-class WaitCursorWhileLong
-{
-public:
-    explicit WaitCursorWhileLong(int delayMs)
-    {
-        if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
-            return;
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_shown = true;
-        });
-        m_timer.start(delayMs);
-    }
-    ~WaitCursorWhileLong()
-    {
-        m_timer.stop();
-        if (m_shown && qGuiApp)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursorWhileLong(const WaitCursorWhileLong &) = delete;
-    WaitCursorWhileLong &operator=(const WaitCursorWhileLong &) = delete;
-
-private:
-    QTimer m_timer;
-    bool m_shown = false;
-};
 
 } // namespace
 
@@ -136,7 +103,7 @@ HttpReply TNetConnection::exchange(HttpChannel &channel, const std::string &path
     m_inFlight = &channel;
     HttpReply reply;
     try {
-        const WaitCursorWhileLong waitCursor(waitCursorDelayMs);
+        const CallWait wait(waitCursorDelayMs);
         reply = channel.post(path, std::move(body), m_timeoutMs);
     } catch (...) {
         if (self) {

@@ -44,7 +44,8 @@ public:
     using BeforeConnectHandler = std::function<void(QObject *sender)>;
 
     static constexpr int defaultTimeoutMs = 60000;
-    // How long an exchange runs before the wait cursor shows, until it ends however it ends.
+    // How long an exchange runs before the wait cursor (and, when none runs, the busy animation)
+    // shows, until it ends however it ends.
     static constexpr int waitCursorDelayMs = 250;
 
     explicit TNetConnection(QObject *parent = nullptr);
