@@ -102,20 +102,27 @@ private:
     std::unique_ptr<ssl::context> m_tlsContext;
     std::unique_ptr<ssl::stream<WaitingSocket &>> m_tls;
     beast::flat_buffer m_buffer;
+    http::request<http::string_body> m_request;
 };
 
 HttpReply HttpChannel::Connection::post(const std::string &path, std::string body, int timeoutMs)
 {
     m_socket.setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
     m_socket.clearAbort();
-    http::request<http::string_body> request {http::verb::post, path, 11};
-    request.set(http::field::host, m_host.toStdString() + ':' + std::to_string(m_port));
-    request.set(http::field::content_type, "application/json");
-    request.set(http::field::connection, "keep-alive");
-    request.body() = std::move(body);
-    request.prepare_payload();
-    HttpReply reply = exchange(request);
-    wipe(request.body());
+    // The head is the same for every call but its target and length: made once, it saves its
+    // allocations on each call.
+    if (m_request.find(http::field::host) == m_request.end()) {
+        m_request.method(http::verb::post);
+        m_request.version(11);
+        m_request.set(http::field::host, m_host.toStdString() + ':' + std::to_string(m_port));
+        m_request.set(http::field::content_type, "application/json");
+        m_request.set(http::field::connection, "keep-alive");
+    }
+    m_request.target(path);
+    m_request.body() = std::move(body);
+    m_request.prepare_payload();
+    HttpReply reply = exchange(m_request);
+    wipe(m_request.body());
     if (reply.failure != HttpReply::Failure::None)
         close();
     return reply;

@@ -20,10 +20,11 @@ struct WireContext;
 // The connection to one object of the application server: HTTP/1.1 with JSON bodies on a
 // kept-alive socket, one call at a time.
 //
-// Calls are synchronous for the caller. The exchange runs on a thread of the connection while the
-// caller waits in a local event loop that holds back user input, so windows keep painting and the
-// busy animation keeps moving. A call made while another one on the same connection is still
-// waiting (from a timer, say) is refused; so are opening and closing the connection meanwhile.
+// Calls are synchronous for the caller. The exchange runs on the caller's thread; while it waits
+// for the socket, a local event loop runs in which windows keep painting and the busy animation
+// keeps moving, and user input is dropped. A call made while another one on the same connection
+// is still waiting (from a timer, say) is refused; so are opening and closing the connection
+// meanwhile.
 //
 // ThrowException decides who raises a refusal that the server object reports inside its raw
 // result ([code != 0, message, null]): when true the connection raises it itself (EHostError,

@@ -63,8 +63,10 @@ void WaitingSocket::clearAbort()
 
 bool WaitingSocket::waited(short events, boost::system::error_code &error)
 {
-    if (m_noWait)
+    if (m_noWait) {
+        error = boost::asio::error::would_block;
         return false;
+    }
     switch (waitFor(events)) {
     case Wait::Ready:
         error.clear();

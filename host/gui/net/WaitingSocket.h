@@ -46,6 +46,12 @@ public:
     template<class MutableBuffers>
     std::size_t read_some(const MutableBuffers &buffers, boost::system::error_code &error)
     {
+        // Right after a request nothing can have come yet: sleep first, saving a futile read.
+        if (m_answerDue) {
+            m_answerDue = false;
+            if (!waited(pollIn, error))
+                return 0;
+        }
         for (;;) {
             const std::size_t n = m_socket.read_some(buffers, error);
             if (!mustWait(error) || !waited(pollIn, error))
@@ -66,6 +72,7 @@ public:
     {
         for (;;) {
             const std::size_t n = m_socket.write_some(buffers, error);
+            m_answerDue = !error;
             if (!mustWait(error) || !waited(pollOut, error))
                 return n;
         }
@@ -95,6 +102,7 @@ private:
     lowest_layer_type m_socket;
     Deadline m_deadline;
     bool m_noWait = false;
+    bool m_answerDue = false;
     int m_wake = -1; // eventfd that abort() signals
     std::atomic<bool> m_aborted {false};
 };
