@@ -46,7 +46,13 @@ void TNetConnection::setTimeout(int milliseconds)
 
 QString TNetConnection::endpoint() const
 {
-    return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+    // Named in every exchange's context, needed only by its failure texts: made once per address.
+    if (m_endpoint.isEmpty() || m_endpointHost != m_host || m_endpointPort != m_port) {
+        m_endpoint = QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+        m_endpointHost = m_host;
+        m_endpointPort = m_port;
+    }
+    return m_endpoint;
 }
 
 void TNetConnection::refuseWhileBusy(const QString &what) const
@@ -115,7 +121,7 @@ HttpReply TNetConnection::exchange(HttpChannel &channel, const std::string &path
     if (!self)
         throw EHostError(
             QStringLiteral("A conexão foi destruída durante a espera da resposta (%1).")
-                .arg(context.what));
+                .arg(context.description()));
     m_busy = false;
     m_inFlight = nullptr;
     return reply;
@@ -143,8 +149,8 @@ Variant TNetConnection::call(const QString &method, const QList<NetArg> &args)
                                         "objeto do servidor (ServerName)."));
 
     const std::shared_ptr<HttpChannel> channel = channelForCall();
-    const WireContext context {
-        endpoint(), QStringLiteral("chamada %1.%2").arg(m_serverName, method), m_timeoutMs};
+    const WireContext context {endpoint(), QStringLiteral("chamada"), m_timeoutMs, m_serverName,
+                               method};
 
     nlohmann::json request;
     request["session"] = utf8(loginContext().sessionToken);

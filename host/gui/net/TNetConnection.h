@@ -118,4 +118,7 @@ private:
     std::shared_ptr<HttpChannel> m_channel;
     bool m_busy = false;
     HttpChannel *m_inFlight = nullptr; // the channel of the exchange being waited for
+    mutable QString m_endpoint;
+    mutable QString m_endpointHost;
+    mutable int m_endpointPort = 0;
 };
