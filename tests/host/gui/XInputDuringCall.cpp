@@ -25,12 +25,18 @@ bool xdotool(const QStringList &arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
-void runEventsFor(int milliseconds)
+// The X server delivers input in order: once a click is counted, every click given before it
+// has been delivered too.
+bool clickAndWaitUntilCounted(const int &clicks)
 {
+    const int before = clicks;
+    if (!xdotool({QStringLiteral("click"), QStringLiteral("1")}))
+        return false;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < milliseconds)
+    while (clicks == before && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return clicks > before;
 }
 
 } // namespace
@@ -57,17 +63,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the window was never shown\n");
         return 2;
     }
-    runEventsFor(200);
     const QPoint centre = button.mapToGlobal(button.rect().center());
-    if (!xdotool({QStringLiteral("mousemove"), QString::number(centre.x()),
-                  QString::number(centre.y())})) {
-        std::fprintf(stderr, "xdotool cannot be run\n");
+    if (!xdotool(
+            {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())})
+        || !clickAndWaitUntilCounted(clicks)) {
+        std::fprintf(stderr, "no click of xdotool reached the button\n");
         return 2;
     }
-    runEventsFor(200);
-
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    runEventsFor(500);
     const int clicksWithoutCall = clicks;
 
     bool clickedDuringCall = false;
@@ -80,11 +82,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the call failed: %s\n", error.what());
         return 1;
     }
-    runEventsFor(500);
-    if (!clickedDuringCall) {
-        std::fprintf(stderr, "no click could be given during the call\n");
+    const int clicksAfterCall = clicks;
+    if (!clickedDuringCall || !clickAndWaitUntilCounted(clicks)) {
+        std::fprintf(stderr, "no click could be given during or after the call\n");
         return 2;
     }
-    std::printf("without call %d\nduring call %d\n", clicksWithoutCall, clicks - clicksWithoutCall);
+    // Less the click given after the call to flush the queue.
+    std::printf("without call %d\nduring call %d\n", clicksWithoutCall,
+                clicks - 1 - clicksWithoutCall);
+    std::fprintf(stderr, "clicks carried out during the wait itself: %d\n",
+                 clicksAfterCall - clicksWithoutCall);
     return 0;
 }
