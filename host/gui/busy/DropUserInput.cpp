@@ -22,9 +22,11 @@ DropUserInput::~DropUserInput()
 bool DropUserInput::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    // Shortcuts come from a key press of the window system, yet Qt sends them as its own events.
+    // Shortcuts come from a key press of the window system, and an input method's text from the
+    // keys typed through it, yet Qt sends both as its own events.
     case QEvent::Shortcut:
     case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
         return true;
     // Only what starts an action: a release or a move on its own does nothing, and letting them
     // through ends a press or a drag begun before the call.

@@ -8,6 +8,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -216,6 +217,10 @@ TEST_F(SlowCall, InputGivenDuringTheWaitHasNoEffectAfterwards)
         QTest::mouseDClick(button, Qt::LeftButton);
         QTest::keyClicks(edit, QStringLiteral("cd"));
         QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        // What an input method commits (an accented letter typed through it, say).
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("é"));
+        QCoreApplication::sendEvent(edit, &composed);
         sent = true;
     });
     connection.call(QStringLiteral("lento"), {});
