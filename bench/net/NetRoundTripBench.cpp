@@ -1,7 +1,8 @@
 // Prints the cost of a call through TNetConnection (its wait, JSON encoding and decoding,
-// write-back) next to the floor: the same request posted with a bare kept-alive httplib::Client
-// on the same server, answer left unparsed. Both the wall time and this process's CPU time per
-// call are shown: a client that spins while it waits burns CPU the bare one does not.
+// write-back) next to the floor: the same bytes the connection sends, written on a bare
+// kept-alive blocking socket, and the answer read back only as far as its Content-Length says,
+// left unparsed. Both the wall time and this process's CPU time per call are shown: a client
+// that spins while it waits burns CPU the bare one does not.
 //
 // The two kinds of call alternate, so that both meet the same load on the machine; the figures
 // are per call.
@@ -22,13 +23,20 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -73,6 +81,75 @@ double timeCall(Call call, std::vector<double> &cpu)
     return wall;
 }
 
+// One blocking socket, Nagle off as the connection has it; each exchange writes the request
+// bytes and reads until the answer's head and its Content-Length bytes are in.
+class BareSocket
+{
+public:
+    BareSocket(const QString &host, int port)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        const QByteArray ip =
+            host == QLatin1String("localhost") ? QByteArray("127.0.0.1") : host.toLatin1();
+        const int on = 1;
+        if (m_socket < 0 || ::inet_pton(AF_INET, ip.constData(), &address.sin_addr) != 1
+            || ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0
+            || ::connect(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            std::fprintf(stderr, "bare socket: no connection to %s:%d\n", ip.constData(), port);
+            std::exit(1);
+        }
+    }
+    ~BareSocket() { ::close(m_socket); }
+    BareSocket(const BareSocket &) = delete;
+    BareSocket &operator=(const BareSocket &) = delete;
+
+    // The answer's body size.
+    std::size_t exchange(const std::string &request)
+    {
+        for (std::size_t sent = 0; sent < request.size();) {
+            const ssize_t n =
+                ::send(m_socket, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                fail("send");
+            sent += std::size_t(n);
+        }
+        m_answer.clear();
+        std::size_t headEnd = std::string::npos;
+        std::size_t length = 0;
+        for (;;) {
+            if (headEnd == std::string::npos) {
+                headEnd = m_answer.find("\r\n\r\n");
+                if (headEnd != std::string::npos) {
+                    const std::size_t field = m_answer.find("Content-Length: ");
+                    if (field == std::string::npos || field > headEnd)
+                        fail("no Content-Length");
+                    length = std::size_t(std::atol(m_answer.c_str() + field + 16));
+                }
+            }
+            if (headEnd != std::string::npos && m_answer.size() >= headEnd + 4 + length)
+                return length;
+            char chunk[16384];
+            const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                fail("recv");
+            m_answer.append(chunk, std::size_t(n));
+        }
+    }
+
+private:
+    [[noreturn]] static void fail(const char *what)
+    {
+        std::fprintf(stderr, "bare exchange failed: %s\n", what);
+        std::exit(1);
+    }
+
+    int m_socket = -1;
+    std::string m_answer;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -110,24 +187,22 @@ int main(int argc, char **argv)
             getAutorizacao(connection, code);
         };
 
-        // The very request the connection sends.
+        // The very bytes the connection sends.
         nlohmann::json request;
         request["session"] = context.sessionToken.toStdString();
         request["object"] = LibCardProdServerName.toStdString();
         request["method"] = "getAutorizacao";
         request["args"] = nlohmann::json::array({variantToJson(Variant(code))});
         const std::string body = request.dump();
-        httplib::Client raw(server.host().toStdString(), server.port());
-        raw.set_keep_alive(true);
-        raw.set_tcp_nodelay(true);
+        const std::string bytes = "POST /call HTTP/1.1\r\nHost: " + server.host().toStdString()
+            + ':' + std::to_string(server.port())
+            + "\r\nContent-Type: application/json\r\nConnection: keep-alive\r\n"
+              "Content-Length: "
+            + std::to_string(body.size()) + "\r\n\r\n" + body;
+        BareSocket bare(server.host(), server.port());
         std::size_t answerBytes = 0;
         const auto viaRawHttp = [&] {
-            const httplib::Result result = raw.Post("/call", body, "application/json");
-            if (!result || result->status != 200) {
-                std::fprintf(stderr, "raw exchange failed\n");
-                std::exit(1);
-            }
-            answerBytes = result->body.size();
+            answerBytes = bare.exchange(bytes);
         };
 
         for (int i = 0; i < 200; ++i) {
@@ -155,17 +230,17 @@ int main(int argc, char **argv)
         std::printf("                       median us   p90 us  mean us\n");
         std::printf("  TNetConnection       %9.1f %8.1f %8.1f\n", connectionUs.median,
                     connectionUs.p90, connectionUs.mean);
-        std::printf("  raw httplib::Client  %9.1f %8.1f %8.1f\n", rawUs.median, rawUs.p90,
+        std::printf("  bare socket          %9.1f %8.1f %8.1f\n", rawUs.median, rawUs.p90,
                     rawUs.mean);
-        std::printf("  ratio of medians     %9.2fx (target <= 2x)\n",
+        std::printf("  ratio of medians     %9.2fx (target <= 1.1x)\n",
                     connectionUs.median / rawUs.median);
         std::printf("CPU time of this process per call\n");
         std::printf("                       median us   p90 us  mean us\n");
         std::printf("  TNetConnection       %9.1f %8.1f %8.1f\n", connectionCpuUs.median,
                     connectionCpuUs.p90, connectionCpuUs.mean);
-        std::printf("  raw httplib::Client  %9.1f %8.1f %8.1f\n", rawCpuUs.median, rawCpuUs.p90,
+        std::printf("  bare socket          %9.1f %8.1f %8.1f\n", rawCpuUs.median, rawCpuUs.p90,
                     rawCpuUs.mean);
-        std::printf("  ratio of means       %9.2fx (target <= 1.2x)\n",
+        std::printf("  ratio of means       %9.2fx (target <= 1.3x)\n",
                     connectionCpuUs.mean / rawCpuUs.mean);
         connection.Close();
         serverLogout(server.host(), server.port(), context.sessionToken);

@@ -137,7 +137,9 @@ TEST_F(ReportRefresh, PrintModeFetchesFiltersAndFillsBeforeEachOutput)
         QList<QVariantMap> visibleRows;
         QList<QVariantMap> allRows;
         bool filtered = true;
+        const QWidget *reportWindow = nullptr;
         openReport(false, {}, [&](TfrmRelCardNLib &report) {
+            reportWindow = report.window();
             report.chbLiberado->setChecked(c.liberado);
             report.chbNLiberado->setChecked(c.nLiberado);
             report.sbtCancel->setFocus();
@@ -172,6 +174,8 @@ TEST_F(ReportRefresh, PrintModeFetchesFiltersAndFillsBeforeEachOutput)
         const auto &call = service.calls().first();
         EXPECT_EQ(call.method, QStringLiteral("Exec_Relatorio"));
         EXPECT_TRUE(call.busyAtCall);
+        // Over the modal report the user acts in, not behind it over the release screen.
+        EXPECT_EQ(call.busyWindow, reportWindow);
         EXPECT_EQ(joined(describe(call.args)),
                   joined({QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("2024-05-01"),
                           QStringLiteral("2024-05-31"), QStringLiteral("S"),

@@ -4,6 +4,8 @@
 #include "errors/HostError.h"
 #include "net/TNetConnection.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 RecordingReleaseService::RecordingReleaseService(QStringList passThrough)
@@ -14,7 +16,10 @@ RecordingReleaseService::RecordingReleaseService(QStringList passThrough)
 Variant RecordingReleaseService::call(TNetConnection &conn, const QString &method,
                                       const QList<NetArg> &args)
 {
-    Call call {method, {}, busyIndicatorActive()};
+    Call call {method,
+               {},
+               busyIndicatorActive(),
+               busyIndicatorWidget() ? busyIndicatorWidget()->window() : nullptr};
     for (const NetArg &arg : args)
         call.args << arg.value();
     m_calls << call;

@@ -18,6 +18,8 @@
 // What the screens sent to the release service, and what they were answered: a recording fake
 // installed for the life of the object. Methods named in passThrough go on to the real server
 // (recorded too); any other method needs a scripted answer, else the call fails the test.
+class QWidget;
+
 class RecordingReleaseService : public ReleaseServiceInterceptor
 {
 public:
@@ -26,6 +28,7 @@ public:
         QString method;
         QList<Variant> args; // as sent, by-reference ones with the value before the call
         bool busyAtCall = false;
+        const QWidget *busyWindow = nullptr; // the window the busy animation stood over
     };
 
     explicit RecordingReleaseService(QStringList passThrough = {});

@@ -5,6 +5,12 @@
 
 namespace {
 
+// qGuiApp is a mere cast: a program without a GUI would pass for one and crash.
+bool guiApplication()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
 int g_cursor = crDefault;
 bool g_overridden = false;
 
@@ -34,10 +40,10 @@ Qt::CursorShape shapeOf(int cursor)
 void setScreenCursor(int cursor)
 {
     if (cursor == crDefault) {
-        if (g_overridden && qGuiApp)
+        if (g_overridden && guiApplication())
             QGuiApplication::restoreOverrideCursor();
         g_overridden = false;
-    } else if (qGuiApp) {
+    } else if (guiApplication()) {
         if (g_overridden)
             QGuiApplication::changeOverrideCursor(QCursor(shapeOf(cursor)));
         else

@@ -2,7 +2,7 @@
 
 #include "busy/BusyOverlay.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPointer>
 #include <QThread>
 
@@ -14,6 +14,18 @@ bool onGuiThread()
 {
     return QCoreApplication::instance()
         && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// A screen behind a modal window (the report over the release screen) would hide the box from
+// the user, who acts in that window.
+QWidget *windowActedIn(QWidget *screen)
+{
+    if (!screen || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return screen;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == screen->window() || modal->isAncestorOf(screen))
+        return screen;
+    return modal;
 }
 
 void stop()
@@ -33,7 +45,7 @@ void ActiveShowAvi(QWidget *screen, int kind, const QString &text)
         return;
     stop();
     Q_UNUSED(kind) // the host has one animation for every kind
-    auto *overlay = new BusyOverlay(screen, text);
+    auto *overlay = new BusyOverlay(windowActedIn(screen), text);
     g_overlay = overlay;
     overlay->show();
     overlay->raise();

@@ -4,8 +4,7 @@
 
 #include <QString>
 
-#include <atomic>
-#include <chrono>
+#include <memory>
 #include <string>
 
 // What came back from one HTTP exchange. A transport failure leaves status at 0 and describes
@@ -20,15 +19,12 @@ struct HttpReply
     std::string body;
 };
 
-struct ssl_ctx_st;
-struct ssl_st;
-
-// One kept-alive HTTP/1.1 connection to a server, on the caller's thread, over TLS when
-// serverTls() says so (the certificate verified, its name included). The whole exchange
-// (connecting, sending, the complete answer) has one deadline, so a server that trickles its
-// answer cannot hold a call past it. While it waits, the caller's event loop runs with user input
-// held back, so windows keep painting; the wait sleeps in the kernel, never spins. Not exported:
-// TNetConnection and the login call are its only users.
+// One kept-alive HTTP/1.1 connection to a server, on the caller's thread: Beast's synchronous
+// client, over Asio's TLS stream when serverTls() says so (the certificate verified, its name
+// included). The whole exchange (connecting, sending, the complete answer) has one deadline, so
+// a server that trickles its answer cannot hold a call past it. While it waits, the caller's
+// event loop runs with user input dropped, so windows keep painting; the wait sleeps in the
+// kernel, never spins. Not exported: TNetConnection and the login call are its only users.
 class HttpChannel
 {
 public:
@@ -46,32 +42,10 @@ public:
     // runs during the wait.
     void abort();
 
-    QString host() const { return m_host; }
-    int port() const { return m_port; }
+    QString host() const;
+    int port() const;
 
 private:
-    using Deadline = std::chrono::steady_clock::time_point;
-    enum class Wait { Ready, Timeout, Aborted };
-
-    HttpReply exchange(const std::string &request, Deadline deadline);
-    bool connectTo(Deadline deadline, HttpReply &reply);
-    bool startTls(Deadline deadline, HttpReply &reply);
-    bool socketStillOpen();
-    // Like send()/recv(): bytes moved, 0 at the peer's end, -1 with errno (EAGAIN: wait for
-    // *waitEvents).
-    long sendSome(const char *data, std::size_t size, short *waitEvents);
-    long receiveSome(char *data, std::size_t size, short *waitEvents);
-    Wait waitFor(short events, Deadline deadline);
-    Wait waitInEventLoop(short events, Deadline deadline);
-    void closeSocket();
-    void clearAbort();
-
-    const QString m_host;
-    const int m_port;
-    const ServerTls m_tlsSettings;
-    ssl_ctx_st *m_tlsContext = nullptr;
-    ssl_st *m_tls = nullptr;
-    int m_socket = -1;
-    int m_wake = -1; // eventfd that abort() signals
-    std::atomic<bool> m_aborted {false};
+    class Connection;
+    std::unique_ptr<Connection> m_connection;
 };

@@ -1,5 +1,6 @@
 #include "net/TNetConnection.h"
 
+#include "busy/CallWait.h"
 #include "net/CheckResultServ.h"
 #include "net/HttpChannel.h"
 #include "net/WireAnswer.h"
@@ -9,11 +10,7 @@
 
 #include "core/VariantJson.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QThread>
-#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -23,36 +20,6 @@ std::string utf8(const QString &text)
 {
     return text.toStdString();
 }
-
-// A quick call gives no sign; one that lasts shows the wait cursor until it ends, failures
-// included. The timer runs in the event loop the exchange waits in.
-class WaitCursorWhileLong
-{
-public:
-    explicit WaitCursorWhileLong(int delayMs)
-    {
-        if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
-            return;
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            m_shown = true;
-        });
-        m_timer.start(delayMs);
-    }
-    ~WaitCursorWhileLong()
-    {
-        m_timer.stop();
-        if (m_shown && qGuiApp)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursorWhileLong(const WaitCursorWhileLong &) = delete;
-    WaitCursorWhileLong &operator=(const WaitCursorWhileLong &) = delete;
-
-private:
-    QTimer m_timer;
-    bool m_shown = false;
-};
 
 } // namespace
 
@@ -79,7 +46,13 @@ void TNetConnection::setTimeout(int milliseconds)
 
 QString TNetConnection::endpoint() const
 {
-    return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+    // Named in every exchange's context, needed only by its failure texts: made once per address.
+    if (m_endpoint.isEmpty() || m_endpointHost != m_host || m_endpointPort != m_port) {
+        m_endpoint = QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+        m_endpointHost = m_host;
+        m_endpointPort = m_port;
+    }
+    return m_endpoint;
 }
 
 void TNetConnection::refuseWhileBusy(const QString &what) const
@@ -136,7 +109,7 @@ HttpReply TNetConnection::exchange(HttpChannel &channel, const std::string &path
     m_inFlight = &channel;
     HttpReply reply;
     try {
-        const WaitCursorWhileLong waitCursor(waitCursorDelayMs);
+        const CallWait wait(waitCursorDelayMs);
         reply = channel.post(path, std::move(body), m_timeoutMs);
     } catch (...) {
         if (self) {
@@ -148,7 +121,7 @@ HttpReply TNetConnection::exchange(HttpChannel &channel, const std::string &path
     if (!self)
         throw EHostError(
             QStringLiteral("A conexão foi destruída durante a espera da resposta (%1).")
-                .arg(context.what));
+                .arg(context.description()));
     m_busy = false;
     m_inFlight = nullptr;
     return reply;
@@ -176,8 +149,8 @@ Variant TNetConnection::call(const QString &method, const QList<NetArg> &args)
                                         "objeto do servidor (ServerName)."));
 
     const std::shared_ptr<HttpChannel> channel = channelForCall();
-    const WireContext context {
-        endpoint(), QStringLiteral("chamada %1.%2").arg(m_serverName, method), m_timeoutMs};
+    const WireContext context {endpoint(), QStringLiteral("chamada"), m_timeoutMs, m_serverName,
+                               method};
 
     nlohmann::json request;
     request["session"] = utf8(loginContext().sessionToken);

@@ -20,10 +20,11 @@ struct WireContext;
 // The connection to one object of the application server: HTTP/1.1 with JSON bodies on a
 // kept-alive socket, one call at a time.
 //
-// Calls are synchronous for the caller. The exchange runs on a thread of the connection while the
-// caller waits in a local event loop that holds back user input, so windows keep painting and the
-// busy animation keeps moving. A call made while another one on the same connection is still
-// waiting (from a timer, say) is refused; so are opening and closing the connection meanwhile.
+// Calls are synchronous for the caller. The exchange runs on the caller's thread; while it waits
+// for the socket, a local event loop runs in which windows keep painting and the busy animation
+// keeps moving, and user input is dropped. A call made while another one on the same connection
+// is still waiting (from a timer, say) is refused; so are opening and closing the connection
+// meanwhile.
 //
 // ThrowException decides who raises a refusal that the server object reports inside its raw
 // result ([code != 0, message, null]): when true the connection raises it itself (EHostError,
@@ -44,7 +45,8 @@ public:
     using BeforeConnectHandler = std::function<void(QObject *sender)>;
 
     static constexpr int defaultTimeoutMs = 60000;
-    // How long an exchange runs before the wait cursor shows, until it ends however it ends.
+    // How long an exchange runs before the wait cursor (and, when none runs, the busy animation)
+    // shows, until it ends however it ends.
     static constexpr int waitCursorDelayMs = 250;
 
     explicit TNetConnection(QObject *parent = nullptr);
@@ -116,4 +118,7 @@ private:
     std::shared_ptr<HttpChannel> m_channel;
     bool m_busy = false;
     HttpChannel *m_inFlight = nullptr; // the channel of the exchange being waited for
+    mutable QString m_endpoint;
+    mutable QString m_endpointHost;
+    mutable int m_endpointPort = 0;
 };

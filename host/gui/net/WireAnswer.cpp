@@ -22,22 +22,23 @@ QString seconds(int milliseconds)
         throw EHostError(QStringLiteral("O servidor de aplicação %1 não aceitou a conexão em %2 s.")
                              .arg(context.endpoint, seconds(context.timeoutMs)));
     case HttpReply::Failure::Timeout:
-        throw EHostError(QStringLiteral("O servidor de aplicação %1 não respondeu em %2 s (%3).")
-                             .arg(context.endpoint, seconds(context.timeoutMs), context.what));
+        throw EHostError(
+            QStringLiteral("O servidor de aplicação %1 não respondeu em %2 s (%3).")
+                .arg(context.endpoint, seconds(context.timeoutMs), context.description()));
     case HttpReply::Failure::Broken:
         throw EHostError(
             QStringLiteral("A conexão com o servidor de aplicação %1 foi interrompida (%2).")
-                .arg(context.endpoint, context.what));
+                .arg(context.endpoint, context.description()));
     case HttpReply::Failure::Aborted:
         throw EHostError(
             QStringLiteral("A comunicação com o servidor de aplicação %1 foi cancelada (%2).")
-                .arg(context.endpoint, context.what));
+                .arg(context.endpoint, context.description()));
     case HttpReply::Failure::Other:
     case HttpReply::Failure::None:
         break;
     }
     throw EHostError(QStringLiteral("Falha na comunicação com o servidor de aplicação %1 (%2): %3.")
-                         .arg(context.endpoint, context.what, reply.failureDetail));
+                         .arg(context.endpoint, context.description(), reply.failureDetail));
 }
 
 nlohmann::json parseObject(const HttpReply &reply)
@@ -53,7 +54,7 @@ nlohmann::json parseObject(const HttpReply &reply)
 void invalidAnswer(const WireContext &context, const QString &detail)
 {
     throw EHostError(QStringLiteral("Resposta inválida do servidor de aplicação %1 (%2): %3.")
-                         .arg(context.endpoint, context.what, detail));
+                         .arg(context.endpoint, context.description(), detail));
 }
 
 QString refusalMessage(const nlohmann::json &answer, int status, const WireContext &context)
@@ -67,7 +68,7 @@ QString refusalMessage(const nlohmann::json &answer, int status, const WireConte
         }
     }
     return QStringLiteral("O servidor de aplicação %1 recusou o pedido (%2, HTTP %3).")
-        .arg(context.endpoint, context.what)
+        .arg(context.endpoint, context.description())
         .arg(status);
 }
 

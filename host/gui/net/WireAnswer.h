@@ -13,8 +13,17 @@
 struct WireContext
 {
     QString endpoint; // host:port
-    QString what; // e.g. "chamada CDP31400.rdmLibCardProd.getMesCard"
+    QString what; // e.g. "login", "chamada"
     int timeoutMs = 0;
+    // A call's server object and method; the texts join them only when a failure is told.
+    QString object;
+    QString method;
+
+    // e.g. "chamada CDP31400.rdmLibCardProd.getMesCard"
+    QString description() const
+    {
+        return method.isEmpty() ? what : QStringLiteral("%1 %2.%3").arg(what, object, method);
+    }
 };
 
 // The answer object of a successful exchange ("ok": true). Any other outcome raises EHostError:

@@ -4,6 +4,8 @@
 #include "busy/BusyIndicator.h"
 #include "forms/TfrmRotiGeral.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -118,6 +120,36 @@ TEST_F(BusyIndicatorTest, GoesWithTheScreen)
     EXPECT_FALSE(busyIndicatorActive());
     DeactiveShowAvi();
     EXPECT_FALSE(busyIndicatorActive());
+}
+
+// The report's fetch names the release screen, which lies behind the modal report: the box goes
+// where the user acts. A modal window that holds the screen keeps it over the screen.
+TEST_F(BusyIndicatorTest, StandsOverTheModalWindowTheUserActsIn)
+{
+    auto *report = new QDialog; // deleted by the fixture
+    report->setWindowModality(Qt::ApplicationModal);
+    report->resize(500, 400);
+    ASSERT_TRUE(showAndActivate(report));
+    ASSERT_EQ(QApplication::activeModalWidget(), report);
+
+    ActiveShowAvi(m_screen, 1, processing);
+    ASSERT_NE(busyIndicatorWidget(), nullptr);
+    EXPECT_EQ(busyIndicatorWidget()->window(), report);
+    EXPECT_TRUE(busyIndicatorWidget()->isVisible());
+    EXPECT_TRUE(report->rect().contains(busyIndicatorWidget()->geometry()));
+    DeactiveShowAvi();
+
+    ActiveShowAvi(report, 1, processing);
+    ASSERT_NE(busyIndicatorWidget(), nullptr);
+    EXPECT_EQ(busyIndicatorWidget()->parentWidget(), report);
+    DeactiveShowAvi();
+    report->hide();
+    processEvents();
+
+    ActiveShowAvi(m_screen, 1, processing);
+    ASSERT_NE(busyIndicatorWidget(), nullptr);
+    EXPECT_EQ(busyIndicatorWidget()->parentWidget(), m_screen.data()) << "no modal window left";
+    DeactiveShowAvi();
 }
 
 TEST_F(BusyIndicatorTest, WithoutScreenItIsAWindowOfItsOwn)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -69,6 +70,26 @@ TEST_F(HttpChannelTest, readsEveryFramingOfAnAnswer)
         EXPECT_TRUE(connection.Connected());
         connection.Close();
     }
+}
+
+TEST_F(HttpChannelTest, aKeptAliveConnectionTheServerClosedIsReplacedForTheNextCall)
+{
+    // Framed by length and not announced as the last, yet the peer closes after each answer,
+    // as a server does at its idle limit.
+    const std::string body = R"({"ok":true,"result":null,"args":[]})";
+    ScriptedHttpPeer peer(
+        {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, 0,
+         0ms, true});
+    connection.setPort(peer.port());
+    ASSERT_EQ(failureOf(connection), QString());
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        // Let the peer's close arrive before the next request goes out.
+        std::this_thread::sleep_for(50ms);
+        EXPECT_NO_THROW(connection.call(QStringLiteral("metodo"), {}));
+    }
+    EXPECT_EQ(peer.requests(), 3);
+    EXPECT_TRUE(connection.Connected());
 }
 
 TEST_F(HttpChannelTest, refusesMalformedAnswers)
