@@ -59,8 +59,16 @@ TEST_F(FileSaveDialogTest, ProposesTheFileAndShowsDatesInTheProductsLocale)
                     shownDate = model->index(row, 3, view->rootIndex()).data().toString();
             }
         }
-        dialog->selectFile(folder.filePath(QStringLiteral("novo.csv")));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        // Typed and accepted in one go: the folder, still loading, may select the proposed file
+        // again when it is done.
+        QMetaObject::invokeMethod(
+            dialog,
+            [dialog] {
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    name->setText(QStringLiteral("novo.csv"));
+                QMetaObject::invokeMethod(dialog, "accept");
+            },
+            Qt::QueuedConnection);
     });
     poll.start();
 
