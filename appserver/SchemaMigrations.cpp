@@ -170,10 +170,16 @@ QStringList costCheckIndexes(const SqlDialect &)
     };
 }
 
+// Version 4: the release history reads a month's changes newest first, a page at a time.
+QStringList historyIndex(const SqlDialect &)
+{
+    return {QStringLiteral("CREATE INDEX LOGLIBCARD_MES ON LOGLIBCARD (DTMES, NRLOG)")};
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list = {initialSchema, TextLengthChecks::migration,
-                                                costCheckIndexes};
+                                                costCheckIndexes, historyIndex};
     return list;
 }
 
