@@ -9,6 +9,7 @@
 #include "appserver/PrivateFiles.h"
 #include "appserver/ReleaseService.h"
 #include "appserver/SchemaMigrations.h"
+#include "appserver/ReleaseHistory.h"
 #include "appserver/ServerConfig.h"
 #include "appserver/ServiceRegistry.h"
 #include "appserver/SessionStore.h"
@@ -94,6 +95,8 @@ int runAppServer(const QStringList &arguments, const QProcessEnvironment &enviro
 
     ServiceRegistry registry;
     registry.addObject(ReleaseService::objectName, ReleaseService::methods());
+    registry.addObject(ReleaseService::objectName,
+                       {ReleaseHistory::method(config.historyReaderGroups)});
     registry.addObject(CostTypeList::objectName, CostTypeList::methods());
     const SessionStore sessions(config.sessionTtlSeconds, config.passwordIterations);
 

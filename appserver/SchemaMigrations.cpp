@@ -183,10 +183,16 @@ QStringList knownDevices(const SqlDialect &)
     };
 }
 
+// Version 5: the release history reads a month's changes newest first, a page at a time.
+QStringList historyIndex(const SqlDialect &)
+{
+    return {QStringLiteral("CREATE INDEX LOGLIBCARD_MES ON LOGLIBCARD (DTMES, NRLOG)")};
+}
+
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list = {initialSchema, TextLengthChecks::migration,
-                                                costCheckIndexes, knownDevices};
+                                                costCheckIndexes, knownDevices, historyIndex};
     return list;
 }
 

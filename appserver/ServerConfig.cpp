@@ -206,7 +206,7 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "security/backoff_free_failures_per_address, security/backoff_first_delay,\n"
             "security/backoff_max_delay, security/backoff_forget,\n"
             "security/backoff_free_failures_per_name, security/backoff_log_interval,\n"
-            "server/tls_certificate, server/tls_key.\n"
+            "server/tls_certificate, server/tls_key, history/reader_groups.\n"
             "Command-line options override the file.\n"
             "\nAdministration: appserver operator|group|branch-right|branch ... with the database\n"
             "options (appserver operator --help lists them).\n");
@@ -318,6 +318,18 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
     if (config.tlsCertificate.isEmpty() != config.tlsKey.isEmpty())
         return fail(QStringLiteral("HTTPS needs both a certificate (--tls-cert) and its key "
                                    "(--tls-key)"));
+
+    // The INI format reads "A, B" as a list already.
+    knownKeys.insert(QStringLiteral("history/reader_groups"));
+    if (ini && ini->contains(QStringLiteral("history/reader_groups"))) {
+        for (const QString &item :
+             ini->value(QStringLiteral("history/reader_groups")).toStringList()) {
+            for (const QString &group : item.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (!group.trimmed().isEmpty())
+                    config.historyReaderGroups << group.trimmed().toUpper();
+            }
+        }
+    }
 
     if (value("log-level", QStringLiteral("log/level"), text)
         && !Log::parseLevel(text, config.logLevel))

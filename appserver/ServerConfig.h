@@ -58,6 +58,9 @@ struct ServerConfig
     ThrottleSettings throttle; // back-off of /login and /authorize after wrong passwords
     QString tlsCertificate; // PEM chain; with tlsKey the server speaks HTTPS only
     QString tlsKey; // PEM private key file, readable by the server alone
+    // The operator groups that may read the release history; empty: who may block and who may
+    // authorize releases.
+    QStringList historyReaderGroups;
 };
 
 struct ConfigParseResult

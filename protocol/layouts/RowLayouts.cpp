@@ -135,6 +135,31 @@ const QList<FieldLayout> &tipoCustoLayout()
     return layout;
 }
 
+const QList<FieldLayout> &histLiberacaoLayout()
+{
+    static const QList<FieldLayout> layout = {
+        hidden(typed(QStringLiteral("NRLOG"), FieldType::Integer)),
+        labelled(typed(QStringLiteral("DTLOG"), FieldType::DateTime), QStringLiteral("Quando")),
+        labelled(text(QStringLiteral("CDOPERADOR"), 12), QStringLiteral("Operador")),
+        hidden(text(QStringLiteral("IDACAO"), 1)),
+        labelled(text(QStringLiteral("DSACAO"), 30), QStringLiteral("Ação")),
+        labelled(text(QStringLiteral("CDFILIAL"), 4), QStringLiteral("Filial")),
+        labelled(text(QStringLiteral("NMFILIAL"), 50, 30), QStringLiteral("Nome da filial")),
+        labelled(text(QStringLiteral("CDSERVFILI"), 5), QStringLiteral("Serviço")),
+        labelled(text(QStringLiteral("NMSERVICO"), 50, 20), QStringLiteral("Nome do serviço")),
+        hidden(typed(QStringLiteral("DTMES"), FieldType::DateTime)),
+        labelled(text(QStringLiteral("DTMESSTRING"), 20), QStringLiteral("Mês")),
+        labelled(text(QStringLiteral("IDCARDLIBANT"), 1), QStringLiteral("Antes")),
+        labelled(text(QStringLiteral("IDCARDLIBAGRE"), 1), QStringLiteral("Depois")),
+        labelled(typed(QStringLiteral("VRCUSTOLIB"), FieldType::Float), QStringLiteral("Custo")),
+        hidden(typed(QStringLiteral("NRTIPOCUSTO"), FieldType::Integer)),
+        labelled(text(QStringLiteral("NMTIPOCUSTO"), 50, 15), QStringLiteral("Tipo de custo")),
+        labelled(text(QStringLiteral("IDFORAMETA"), 1), QStringLiteral("Fora da meta")),
+        labelled(text(QStringLiteral("CDSUPERVISOR"), 12), QStringLiteral("Autorizado por")),
+    };
+    return layout;
+}
+
 DataPacket packetLayout(const QList<FieldLayout> &layout)
 {
     DataPacket packet;
@@ -189,4 +214,9 @@ void declarePesqServ(TClientDataSet &dataSet)
 void declareGrupoInformado(TClientDataSet &dataSet)
 {
     declareFields(dataSet, grupoInformadoLayout());
+}
+
+void declareHistLiberacao(TClientDataSet &dataSet)
+{
+    declareFields(dataSet, histLiberacaoLayout());
 }

@@ -37,6 +37,9 @@ const QList<FieldLayout> &pesqServLayout();
 const QList<FieldLayout> &grupoInformadoLayout();
 // Cost-type row.
 const QList<FieldLayout> &tipoCustoLayout();
+// Release-history row: one recorded release or block of a menu, newest first; NRLOG orders the
+// rows and names where the next page starts.
+const QList<FieldLayout> &histLiberacaoLayout();
 
 // An empty packet with the layout's fields that travel (the calculated ones are the client's).
 DataPacket packetLayout(const QList<FieldLayout> &layout);
@@ -54,3 +57,4 @@ void declareServLiberados(TClientDataSet &dataSet);
 void declareMesCard(TClientDataSet &dataSet);
 void declarePesqServ(TClientDataSet &dataSet);
 void declareGrupoInformado(TClientDataSet &dataSet);
+void declareHistLiberacao(TClientDataSet &dataSet);
