@@ -15,6 +15,7 @@
 #include "net/TNetConnection.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -85,9 +86,11 @@ void TfrmHistLiberacao::fetchNextPage()
     }
     m_fetching = false;
     showRows(m_rows);
-    // A page that fills no more than the list leaves nothing to scroll, so no scroll asks for
-    // the next.
-    if (!m_complete && grdHistorico->verticalScrollBar()->maximum() == 0)
+    // Rows that fill no more than the list leave nothing to scroll, so no scroll would ask for
+    // the next page. The header knows the rows' height at once; the scroll bar only once the
+    // view has laid itself out again.
+    if (!m_complete
+        && grdHistorico->verticalHeader()->length() <= grdHistorico->viewport()->height())
         fetchNextPage();
 }
 
@@ -116,7 +119,8 @@ void TfrmHistLiberacao::showRows(const DataPacket &rows)
 
 void TfrmHistLiberacao::grdHistoricoScrolled(int value)
 {
-    if (value >= grdHistorico->verticalScrollBar()->maximum())
+    const QScrollBar *scroll = grdHistorico->verticalScrollBar();
+    if (scroll->maximum() > 0 && value >= scroll->maximum())
         fetchNextPage();
 }
 
