@@ -2,9 +2,11 @@
 // its choices and its list's filter and order do.
 
 #include "HistoryFixture.h"
+#include "TextFitCheck.h"
 
 #include "release_history/Cli_cdp31402.h"
 #include "release_history/TfrmHistLiberacao.h"
+#include "release_history/TfrmRelHistLiberacao.h"
 
 #include "core/ClientDataSet.h"
 
@@ -125,9 +127,13 @@ TEST_F(HistoryScreen, ScrollingToTheEndFetchesTheNextPageAndEveryRowOnce)
     for (int round = 0; round < centralMenus && !screen.allPagesFetched(); ++round) {
         processEvents();
         ASSERT_GT(scroll->maximum(), 0);
-        scroll->setValue(scroll->maximum());
+        const int end = scroll->maximum();
+        scroll->setValue(end);
         EXPECT_GT(screen.pagesFetched(), pagesBefore) << "the scroll to the end fetched nothing";
         pagesBefore = screen.pagesFetched();
+        // The list stays where the reader scrolled to, the new rows below.
+        processEvents();
+        EXPECT_EQ(scroll->value(), end);
     }
     EXPECT_TRUE(screen.allPagesFetched());
     EXPECT_GT(screen.pagesFetched(), 2);
@@ -250,6 +256,35 @@ TEST_F(HistoryScreen, TheModuleEntryOpensOneScreenAndBringsItForward)
     EXPECT_EQ(frmHistLiberacao.data(), first);
     ASSERT_EQ(area->subWindowList().size(), 1);
     EXPECT_EQ(area->activeSubWindow()->widget(), first);
+}
+
+// Every label, button and caption of the screen and of its report fits its control.
+TEST_F(HistoryScreen, EveryTextFitsItsControl)
+{
+    ASSERT_TRUE(ensureReleased());
+    logIn(QStringLiteral("SUP"));
+    TfrmHistLiberacao &screen = openHistory(QStringLiteral("0100"), releasedMonth());
+    screen.sbtConfirma->click();
+    const QStringList onScreen = textsWiderThanTheirControls(&screen);
+    EXPECT_TRUE(onScreen.isEmpty()) << onScreen.join(QLatin1Char('\n')).toStdString();
+    // The choices of the drop-down lists, beside their arrow.
+    for (const QComboBox *box : {screen.cbbAcao, screen.cbbCampoFiltro, screen.cbbOrdem}) {
+        for (int index = 0; index < box->count(); ++index) {
+            const QString text = box->itemText(index);
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(text) + 24, box->width())
+                << box->objectName().toStdString() << ": " << text.toStdString();
+        }
+    }
+
+    QStringList inReport;
+    bool seen = false;
+    HistoryReportProbe probe([&](TfrmRelHistLiberacao &report) {
+        seen = true;
+        inReport = textsWiderThanTheirControls(&report);
+    });
+    screen.sbtImprimir->click();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(inReport.isEmpty()) << inReport.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(HistoryScreen, TheCentralAndTheMonthMustBeGiven)
