@@ -39,7 +39,7 @@ contents="$(dpkg-deb -c "$deb")"
 for file in ./usr/bin/hostapp ./usr/bin/appserver ./usr/lib/cdp31400/modules/PKG_CDP31400.so \
     ./usr/share/applications/cdp31400.desktop ./usr/share/icons/hicolor/scalable/apps/cdp31400.svg \
     ./usr/share/cdp31400/examples/appserver.ini ./usr/share/cdp31400/examples/hostapp.ini \
-    ./usr/share/cdp31400/reports/CDP31401.json \
+    ./usr/share/cdp31400/reports/CDP31401.json ./usr/share/cdp31400/reports/CDP31402.json \
     ./usr/lib/systemd/system/cdp31400-appserver.service; do
     grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done
