@@ -38,6 +38,21 @@ void appendPage(DataPacket &rows, const DataPacket &page)
     }
 }
 
+// The log number the next page starts below. Pages run down the log's numbers, every row below
+// the one before: a page that does not would be fetched again and again, or show rows twice.
+qint32 lastLogOf(const DataPacket &page, qint32 below)
+{
+    const int column = page.fieldIndex(QStringLiteral("NRLOG"));
+    qint32 last = below;
+    for (int row = 0; row < page.rowCount(); ++row) {
+        const qint32 log = column < 0 ? 0 : page.value(row, column).toInt();
+        if (log <= 0 || (last != 0 && log >= last))
+            throw EHostError(QStringLiteral("O servidor devolveu o histórico fora de ordem."));
+        last = log;
+    }
+    return last;
+}
+
 } // namespace
 
 void TfrmHistLiberacao::sbtConfirmaClick(QObject *sender)
@@ -50,6 +65,7 @@ void TfrmHistLiberacao::sbtConfirmaClick(QObject *sender)
     m_complete = false;
     showRows(m_rows);
     fetchNextPage();
+    fillList();
     if (m_rows.rowCount() == 0)
         MessageDlg(msgPadrao->Msg(QStringLiteral("SEM_HIST")), mtInformation, mbOK, 0);
 }
@@ -67,30 +83,35 @@ void TfrmHistLiberacao::fetchNextPage()
             getHistLiberacao(*netLibCardProd, m_central, m_filiaisQuery, m_servicosQuery, m_month,
                              m_author, m_action, m_lastLog, m_pageRows, Operador());
         const DataPacket page = CheckResultServ(raw, true, 0).toPacket();
+        const qint32 last = lastLogOf(page, m_lastLog);
         appendPage(m_rows, page);
+        m_lastLog = last;
         ++m_pages;
-        const int logColumn = page.fieldIndex(QStringLiteral("NRLOG"));
-        if (page.rowCount() > 0)
-            m_lastLog = page.value(page.rowCount() - 1, logColumn).toInt();
         // A short page is the last; a full one may be followed by nothing, which the next
         // fetch finds out.
         m_complete = page.rowCount() < m_pageRows;
         DeactiveShowAvi();
     } catch (...) {
         DeactiveShowAvi();
-        // A failed query leaves no half list that looks whole.
-        m_complete = true;
+        // A refused first page leaves nothing to go on with; after a failed later page the list
+        // still says more is at the server, and the next scroll or output asks again.
+        if (m_pages == 0)
+            m_complete = true;
         m_fetching = false;
         updateTotal();
         throw;
     }
     m_fetching = false;
     showRows(m_rows);
+}
+
+void TfrmHistLiberacao::fillList()
+{
     // Rows that fill no more than the list leave nothing to scroll, so no scroll would ask for
     // the next page. The header knows the rows' height at once; the scroll bar only once the
     // view has laid itself out again.
-    if (!m_complete
-        && grdHistorico->verticalHeader()->length() <= grdHistorico->viewport()->height())
+    while (!m_complete && !m_fetching
+           && grdHistorico->verticalHeader()->length() <= grdHistorico->viewport()->height())
         fetchNextPage();
 }
 
@@ -120,8 +141,15 @@ void TfrmHistLiberacao::showRows(const DataPacket &rows)
 void TfrmHistLiberacao::grdHistoricoScrolled(int value)
 {
     const QScrollBar *scroll = grdHistorico->verticalScrollBar();
-    if (scroll->maximum() > 0 && value >= scroll->maximum())
+    if (m_fetching || scroll->maximum() == 0 || value < scroll->maximum())
+        return;
+    // Under the list's filter a page may add no row that shows: the reader would stay at the
+    // end with nothing to scroll to.
+    const int shown = cdsHistorico->RecordCount();
+    do
         fetchNextPage();
+    while (!m_complete && cdsHistorico->RecordCount() == shown);
+    fillList();
 }
 
 void TfrmHistLiberacao::edtFiltroChange(QObject *sender)
@@ -129,6 +157,8 @@ void TfrmHistLiberacao::edtFiltroChange(QObject *sender)
     Q_UNUSED(sender)
     applyListFilter();
     updateTotal();
+    // Fewer rows show: the list asks for more until it is full again.
+    fillList();
 }
 
 void TfrmHistLiberacao::applyListFilter()

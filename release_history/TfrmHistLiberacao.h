@@ -116,6 +116,8 @@ private:
     // Checks every choice and keeps them for the pages to come.
     void takeChoices();
     void showRows(const DataPacket &rows);
+    // Fetches pages while the rows shown do not fill the list.
+    void fillList();
     void applyListFilter();
     void updateTotal();
 
