@@ -6,6 +6,8 @@ QStringList historyScreenMessages()
         QStringLiteral("CENTRAL_N_CAD|Central não cadastrada."),
         QStringLiteral("CENTRAL_INF|Central deve ser informada."),
         QStringLiteral("MES_INF|Mês deve ser informado."),
+        QStringLiteral("FILIAL_SEM_CENTRAL|Filial não está ligada a uma central. O cadastro deve "
+                       "ser realizado na matriz."),
         QStringLiteral("AGREGADAS|Filial Agregada"),
         QStringLiteral("AGREG_N_CAD|Não há filial agregada cadastrada."),
         QStringLiteral("AGREG_INF|Filial agregada deve ser informada."),

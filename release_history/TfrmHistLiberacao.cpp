@@ -21,6 +21,7 @@
 #include "data/TClientDataSetSource.h"
 #include "data/TQueryDataSource.h"
 #include "errors/EventGuard.h"
+#include "messages/MessageDlg.h"
 #include "net/TNetConnection.h"
 
 #include <QApplication>
@@ -262,6 +263,11 @@ void TfrmHistLiberacao::FormCreate(QObject *sender)
     defineQryPesqCentral(central);
     central.ParamByName(QStringLiteral("P_CDFILIAL")).AsString = FiliProc();
     central.Open();
+    if (central.IsEmpty()) {
+        MessageDlg(msgPadrao->Msg(QStringLiteral("FILIAL_SEM_CENTRAL")), mtInformation, mbOK, 0);
+        Close();
+        return;
+    }
     medCdCentral->setText(
         central.dataSet()->FieldByName(QStringLiteral("CDFILCENTPME"))->AsString());
     edtNmCentral->setText(central.dataSet()->FieldByName(QStringLiteral("NMFILIAL"))->AsString());

@@ -81,7 +81,9 @@ TfrmHistLiberacao &HistoryTest::openHistory(const QString &central, QDate month)
     TfrmHistLiberacao *screen = frmHistLiberacao.data();
     if (!screen)
         throw std::runtime_error("the history screen did not open");
-    screen->medCdCentral->setText(central);
+    // At a branch the screen has its central already.
+    if (!central.isEmpty())
+        screen->medCdCentral->setText(central);
     screen->depMesCard->lineEdit()->setText(month.toString(QStringLiteral("MM/yyyy")));
     return *screen;
 }

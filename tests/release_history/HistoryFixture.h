@@ -24,7 +24,8 @@ protected:
     // Releases the month the first time a test asks; false when the release did not go through.
     bool ensureReleased();
 
-    // Opens the history screen through the module's entry, with the central and the month.
+    // Opens the history screen through the module's entry, with the central (unless empty) and
+    // the month.
     TfrmHistLiberacao &openHistory(const QString &central, QDate month);
 
     // "NRLOG operator action branch/service before>after cost supervisor" of the list's rows as

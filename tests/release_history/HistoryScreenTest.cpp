@@ -287,6 +287,36 @@ TEST_F(HistoryScreen, EveryTextFitsItsControl)
     EXPECT_TRUE(inReport.isEmpty()) << inReport.join(QLatin1Char('\n')).toStdString();
 }
 
+// At a branch the central is the branch's own and the list holds that branch alone; a branch
+// without a central gets no screen.
+TEST_F(HistoryScreen, AtABranchTheHistoryIsTheBranchsOwn)
+{
+    ASSERT_TRUE(ensureReleased());
+    logInAtBranch(QStringLiteral("SUP"), QStringLiteral("0002"), QStringLiteral("FILIAL PORTO"));
+    TfrmHistLiberacao &screen = openHistory(QString(), releasedMonth());
+    EXPECT_EQ(screen.medCdCentral->text(), QStringLiteral("0100"));
+    EXPECT_FALSE(screen.medCdCentral->isEnabled());
+    EXPECT_FALSE(screen.rbtListaFili->isEnabled());
+    screen.sbtConfirma->click();
+    const QStringList expected =
+        audited(releasedMonth(), QStringLiteral("AND L.CDFILIAL = '0002'"));
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(joined(listed(screen)), joined(expected));
+    EXPECT_TRUE(dialogs().shown().isEmpty()) << dialogs().texts().join('|').toStdString();
+    screen.Close();
+    processEvents();
+
+    logInAtBranch(QStringLiteral("ADMIN"), ExtraData::orphanBranch, QStringLiteral("FILIAL ORFA"));
+    dialogs().answerOk();
+    CriaHistLiberacao();
+    processEvents();
+    EXPECT_TRUE(frmHistLiberacao.isNull());
+    ASSERT_EQ(dialogs().shown().size(), 1);
+    EXPECT_EQ(dialogs().shown().first().text,
+              QStringLiteral("Filial não está ligada a uma central. O cadastro deve ser realizado "
+                             "na matriz."));
+}
+
 TEST_F(HistoryScreen, TheCentralAndTheMonthMustBeGiven)
 {
     logIn(QStringLiteral("SUP"));
