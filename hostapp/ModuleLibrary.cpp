@@ -3,6 +3,9 @@
 #include "hostapp/ModuleError.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 ModuleLibrary::ModuleLibrary(const QString &filePath)
     : m_library(filePath)
@@ -50,14 +53,50 @@ void ModuleLibrary::load()
 
 void ModuleLibrary::enter()
 {
+    enter(QString());
+}
+
+void ModuleLibrary::enter(const QString &entry)
+{
     if (!isLoaded())
         load();
+    EntryPoint function = m_iniProc;
+    if (!entry.isEmpty()) {
+        // Only what the module offers is called: a name from anywhere else may be any symbol.
+        const QList<ModuleEntry> entries = listedEntries(m_library);
+        const bool listed = std::any_of(entries.begin(), entries.end(),
+                                        [&entry](const auto &e) { return e.function == entry; });
+        function =
+            listed ? reinterpret_cast<EntryPoint>(m_library.resolve(entry.toLatin1())) : nullptr;
+        if (!function) {
+            throw ModuleError(QStringLiteral("O módulo \"%1\" não oferece a entrada \"%2\".")
+                                  .arg(QFileInfo(m_library.fileName()).fileName(), entry));
+        }
+    }
     if (!m_initialized) {
         if (m_initialize)
             m_initialize();
         m_initialized = true;
     }
-    m_iniProc();
+    function();
+}
+
+QList<ModuleEntry> ModuleLibrary::listedEntries(QLibrary &library)
+{
+    using Entries = const char *(*)();
+    const auto entries = reinterpret_cast<Entries>(library.resolve("GetPackageEntries"));
+    const char *text = entries ? entries() : nullptr;
+    QList<ModuleEntry> listed;
+    if (!text)
+        return listed;
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const qsizetype bar = line.indexOf(QLatin1Char('|'));
+        if (bar <= 0)
+            continue;
+        listed.append({line.left(bar).trimmed(), line.mid(bar + 1).trimmed()});
+    }
+    return listed;
 }
 
 void ModuleLibrary::finalizeAndUnload()

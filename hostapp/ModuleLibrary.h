@@ -1,6 +1,9 @@
 #pragma once
 
+#include "hostapp/ModuleEntry.h"
+
 #include <QLibrary>
+#include <QList>
 #include <QString>
 
 // One module shared library loaded at run time. The module is entered through IniProc; the
@@ -24,11 +27,18 @@ public:
     // Initialize the first time only, then IniProc. Whatever the module throws passes on; a
     // failed Initialize leaves the module uninitialized, so the next call tries it again.
     void enter();
+    // The same through one of the entries the module lists (IniProc when entry is empty). An
+    // entry the module does not list, or does not export, throws ModuleError.
+    void enter(const QString &entry);
     bool isInitialized() const { return m_initialized; }
 
     // Finalize (when Initialize ran), then unload. When Finalize throws, the failure passes on
     // and the library stays mapped, since objects of the module may still be alive.
     void finalizeAndUnload();
+
+    // The entries a loaded library lists through its exported GetPackageEntries: one line per
+    // entry, "function|caption", UTF-8. None when it exports nothing of the kind.
+    static QList<ModuleEntry> listedEntries(QLibrary &library);
 
 private:
     using EntryPoint = void (*)();

@@ -88,6 +88,19 @@ QString ModuleManager::descriptionOf(const QString &module) const
     return description;
 }
 
+QList<ModuleEntry> ModuleManager::entriesOf(const QString &module) const
+{
+    const QString filePath = filePathOf(module);
+    if (filePath.isEmpty())
+        return {};
+    QLibrary library(filePath);
+    if (!library.load())
+        return {};
+    const QList<ModuleEntry> entries = ModuleLibrary::listedEntries(library);
+    library.unload();
+    return entries;
+}
+
 ModuleLibrary *ModuleManager::loadedModule(const QString &filePath) const
 {
     const QString path = canonical(filePath);
@@ -99,6 +112,11 @@ ModuleLibrary *ModuleManager::loadedModule(const QString &filePath) const
 }
 
 bool ModuleManager::open(const QString &module)
+{
+    return open(module, QString());
+}
+
+bool ModuleManager::open(const QString &module, const QString &entry)
 {
     const QString filePath = filePathOf(module);
     if (filePath.isEmpty()) {
@@ -120,7 +138,7 @@ bool ModuleManager::open(const QString &module)
         m_loaded.push_back(std::move(loaded));
     }
 
-    const bool entered = runGuarded([library] { library->enter(); });
+    const bool entered = runGuarded([library, &entry] { library->enter(entry); });
     if (!library->isInitialized()) {
         // Initialize itself failed: nothing of the module is in use, so it goes away and the
         // next choice loads it afresh.

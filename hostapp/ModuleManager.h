@@ -1,5 +1,8 @@
 #pragma once
 
+#include "hostapp/ModuleEntry.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,10 +31,14 @@ public:
     // What the module says it is (its exported GetPackageDescription), read without initializing
     // it; empty when it says nothing or does not load.
     QString descriptionOf(const QString &module) const;
+    // The further entries the module lists (its exported GetPackageEntries), read the same way.
+    QList<ModuleEntry> entriesOf(const QString &module) const;
 
     // Loads the module on first use, runs its Initialize once and then IniProc. True when IniProc
     // ran to its end; false when the module could not be loaded or a failure escaped (shown).
     bool open(const QString &module);
+    // The same, entering through one of the module's listed entries instead of IniProc.
+    bool open(const QString &module, const QString &entry);
 
     QStringList loadedModules() const;
 

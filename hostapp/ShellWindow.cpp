@@ -66,6 +66,18 @@ void ShellWindow::refreshModulesMenu()
         action->setToolTip(QFileInfo(m_modules.filePathOf(name)).fileName());
         // The manager reports its own failures; the menu only asks.
         connect(action, &QAction::triggered, this, [this, name] { m_modules.open(name); });
+        // The module's further screens follow its own entry.
+        const QList<ModuleEntry> entries = m_modules.entriesOf(name);
+        for (const ModuleEntry &entry : entries) {
+            QString caption = entry.caption.isEmpty() ? entry.function : entry.caption;
+            QAction *further =
+                m_modulesMenu->addAction(caption.replace(QLatin1Char('&'), QStringLiteral("&&")));
+            further->setObjectName(QStringLiteral("mnuModulo_%1_%2").arg(name, entry.function));
+            further->setToolTip(action->toolTip());
+            const QString function = entry.function;
+            connect(further, &QAction::triggered, this,
+                    [this, name, function] { m_modules.open(name, function); });
+        }
     }
     if (names.isEmpty()) {
         QAction *none = m_modulesMenu->addAction(QStringLiteral("(nenhum módulo encontrado)"));

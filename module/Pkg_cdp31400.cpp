@@ -1,6 +1,7 @@
 #include "module/Pkg_cdp31400.h"
 
 #include "release_screen/Cli_cdp31400.h"
+#include "release_history/Cli_cdp31402.h"
 #include "release_report/Cli_cdp31401.h"
 
 #include <QCoreApplication>
@@ -10,10 +11,12 @@
 
 namespace {
 
-// Dependency order: the report works with the release screen, the package with both.
+// Dependency order: the report and the history work with the release screen, the package with
+// all of them.
 constexpr PackageUnitEntry units[] = {
     {"Cli_cdp31400", &Cli_cdp31400_Initialization, &Cli_cdp31400_Finalization},
     {"Cli_cdp31401", &Cli_cdp31401_Initialization, &Cli_cdp31401_Finalization},
+    {"Cli_cdp31402", &Cli_cdp31402_Initialization, &Cli_cdp31402_Finalization},
     {"Pkg_cdp31400", &Pkg_cdp31400_Initialization, &Pkg_cdp31400_Finalization},
 };
 
@@ -61,6 +64,7 @@ void Initialize()
 void Finalize()
 {
     destroyReports();
+    closeHistory();
     closeRelease();
     // Whatever of the module still waits for a deferred delete goes now, while its code is here.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -78,6 +82,11 @@ const PackageInfoTable *GetPackageInfoTable()
 const char *GetPackageDescription()
 {
     return "Liberação de Cardápio para Produção";
+}
+
+const char *GetPackageEntries()
+{
+    return "CriaHistLiberacao|Histórico de liberações\n";
 }
 
 // The package keeps no state of its own; its entries stay for the unit table's order.

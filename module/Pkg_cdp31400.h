@@ -19,6 +19,9 @@ MODULE_C_EXPORT const PackageInfoTable *GetPackageInfoTable();
 // What the package is, for the host's menus (UTF-8).
 MODULE_C_EXPORT const char *GetPackageDescription();
 
+// The module's further screens for the host's menus, one "function|caption" line each (UTF-8).
+MODULE_C_EXPORT const char *GetPackageEntries();
+
 // The package unit has no initialization code; its routines only keep the unit's count.
 MODULE_C_EXPORT void Pkg_cdp31400_Initialization();
 MODULE_C_EXPORT void Pkg_cdp31400_Finalization();

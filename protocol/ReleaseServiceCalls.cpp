@@ -58,3 +58,13 @@ Variant Exec_Relatorio(TNetConnection &conn, QString &filiais, QString &servicos
                               {byRef(filiais), byRef(servicos), firstDay, lastDay,
                                QStringLiteral("S"), operador, qint32(costType), central});
 }
+
+Variant getHistLiberacao(TNetConnection &conn, const QString &central, const QString &filiais,
+                         const QString &servicos, QDate firstDay, const QString &autor,
+                         const QString &acao, qint32 belowLog, qint32 pageRows,
+                         const QString &operador)
+{
+    return callReleaseService(
+        conn, QStringLiteral("getHistLiberacao"),
+        {central, filiais, servicos, firstDay, autor, acao, belowLog, pageRows, operador});
+}

@@ -47,3 +47,11 @@ Variant Exec_LiberacaoTodos(TNetConnection &conn, const Variant &cleared, const 
 Variant Exec_Relatorio(TNetConnection &conn, QString &filiais, QString &servicos, QDate firstDay,
                        QDate lastDay, const QString &operador, int costType,
                        const QString &central);
+
+// A month's recorded releases and blocks, newest first, a page at a time: the changes below the
+// log number belowLog (0: from the newest), at most pageRows of them. An empty operator or action
+// ("L", "B", "A") takes them all. Packet of release-history rows.
+Variant getHistLiberacao(TNetConnection &conn, const QString &central, const QString &filiais,
+                         const QString &servicos, QDate firstDay, const QString &autor,
+                         const QString &acao, qint32 belowLog, qint32 pageRows,
+                         const QString &operador);

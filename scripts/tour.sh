@@ -299,5 +299,27 @@ await_dialog "Operador não tem permissão para cancelar liberação do cardápi
 shot block-refused
 keys Return
 refocus
+
+# 8. The release history, as the supervisor: the month just released, SUP named on the log's
+# menus. A shell of its own, logged in as SUP; its dialogs go on the same trace.
+kill -TERM "$shell_pid" 2>/dev/null || true
+wait "$shell_pid" 2>/dev/null || true
+HOST_DIALOG_TRACE=1 "$hostapp" --config "$ini" --operator SUP >>"$shell_log" 2>&1 &
+shell_pid=$!
+window '^Login' >/dev/null
+type_text "$(head -n 1 "$password_file")"
+keys Return
+main="$(window 'Produção de Refeições')"
+keys alt+m
+keys Down Return
+# An MDI child is no window of X's own: the shell's window keeps the keyboard.
+sleep 2
+refocus
+type_text "0100"
+keys Tab
+type_text "$(date +%m%Y)"
+keys ctrl+Return
+sleep 2
+shot history
 stop_all
 say "done; database $db"

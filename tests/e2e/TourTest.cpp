@@ -143,7 +143,8 @@ TEST_F(TourTest, aPlannersMonthOnTheRealPrograms)
 
     for (const char *name :
          {"branch-search", "month-lookup", "service-search", "release-screen", "help", "log",
-          "log-window", "authorization", "report-preview", "save-dialog", "block-refused"}) {
+          "log-window", "authorization", "report-preview", "save-dialog", "block-refused",
+          "history"}) {
         SCOPED_TRACE(name);
         const QString file = QDir(shots).filePath(QLatin1String(name) + QStringLiteral(".png"));
         // Each screenshot is named once on the output.
@@ -192,6 +193,11 @@ TEST_F(TourTest, aPlannersMonthOnTheRealPrograms)
         at = found;
     }
     EXPECT_FALSE(shell.contains(QStringLiteral("Bloqueio realizado")));
+    // The supervisor's history of the month: after his login no dialog at all (neither a refusal
+    // nor "no changes"), its list is on the screenshot.
+    const qsizetype supervisor = shell.indexOf(QStringLiteral("dialog: Login | Login | SUP"), at);
+    ASSERT_GE(supervisor, 0) << shell.toStdString();
+    EXPECT_EQ(shell.mid(supervisor).count(QStringLiteral("dialog:")), 1) << shell.toStdString();
 
     // Every chosen menu released this month, with today's cost reference, by PLAN.
     const auto released = rows(QStringLiteral("SELECT L.CDFILIAL, L.CDSERVFILI, L.IDCARDLIBAGRE, "

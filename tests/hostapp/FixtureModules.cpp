@@ -32,6 +32,8 @@ EntryCounters::EntryCounters(const QString &filePath)
     m_initialize = static_cast<int *>(dlsym(m_handle, "initializeCalls"));
     m_iniProc = static_cast<int *>(dlsym(m_handle, "iniProcCalls"));
     m_finalize = static_cast<int *>(dlsym(m_handle, "finalizeCalls"));
+    m_secondEntry = static_cast<int *>(dlsym(m_handle, "secondEntryCalls"));
+    m_unlisted = static_cast<int *>(dlsym(m_handle, "unlistedCalls"));
 }
 
 EntryCounters::~EntryCounters()

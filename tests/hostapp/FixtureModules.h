@@ -34,10 +34,14 @@ public:
     int initializeCalls() const { return *m_initialize; }
     int iniProcCalls() const { return *m_iniProc; }
     int finalizeCalls() const { return *m_finalize; }
+    int secondEntryCalls() const { return m_secondEntry ? *m_secondEntry : -1; }
+    int unlistedCalls() const { return m_unlisted ? *m_unlisted : -1; }
 
 private:
     void *m_handle = nullptr;
     int *m_initialize = nullptr;
     int *m_iniProc = nullptr;
     int *m_finalize = nullptr;
+    int *m_secondEntry = nullptr;
+    int *m_unlisted = nullptr;
 };

@@ -130,4 +130,43 @@ TEST_F(ModuleManagerTest, FailedInitializeIsShownSkipsTheEntryAndIsTriedAgain)
     EXPECT_EQ(counters.finalizeCalls(), 0);
 }
 
+// A further entry runs only when the module lists it: a name from elsewhere calls nothing, and
+// the shell says which entry the module does not offer.
+TEST_F(ModuleManagerTest, FurtherEntriesRunOnlyWhenTheModuleListsThem)
+{
+    const QString file =
+        m_modules.install(QStringLiteral("CountingModule"), QStringLiteral("Entradas"));
+    ASSERT_FALSE(file.isEmpty());
+    const EntryCounters counters(file);
+    ASSERT_TRUE(counters.isValid());
+    ModuleManager manager(m_modules.dir());
+
+    const QList<ModuleEntry> entries = manager.entriesOf(QStringLiteral("Entradas"));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().function, QStringLiteral("SecondEntry"));
+    EXPECT_EQ(entries.first().caption, QStringLiteral("Segunda tela"));
+    EXPECT_TRUE(manager.loadedModules().isEmpty()) << "reading the entries loads nothing";
+
+    EXPECT_TRUE(manager.open(QStringLiteral("Entradas"), QStringLiteral("SecondEntry")));
+    EXPECT_TRUE(manager.open(QStringLiteral("Entradas"), QStringLiteral("SecondEntry")));
+    EXPECT_EQ(counters.initializeCalls(), 1);
+    EXPECT_EQ(counters.secondEntryCalls(), 2);
+    EXPECT_EQ(counters.iniProcCalls(), 0);
+
+    for (const char *entry : {"Unlisted", "Initialize", "Finalize"}) {
+        SCOPED_TRACE(entry);
+        dialogs().clear();
+        dialogs().answerOk();
+        EXPECT_FALSE(manager.open(QStringLiteral("Entradas"), QString::fromLatin1(entry)));
+        ASSERT_EQ(dialogs().shown().size(), 1);
+        EXPECT_EQ(dialogs().shown().first().text,
+                  QStringLiteral("O módulo \"Entradas.so\" não oferece a entrada \"%1\".")
+                      .arg(QString::fromLatin1(entry)));
+    }
+    EXPECT_EQ(counters.unlistedCalls(), 0);
+    EXPECT_EQ(counters.initializeCalls(), 1);
+    EXPECT_EQ(counters.finalizeCalls(), 0);
+    EXPECT_EQ(manager.loadedModules(), QStringList {QStringLiteral("Entradas")});
+}
+
 } // namespace

@@ -65,6 +65,24 @@ TEST_F(ShellWindowTest, ModulesMenuListsTheModuleAndTheWindowHoldsTheScreens)
               QStringLiteral("Liberação de Cardápio para Produção"));
     EXPECT_TRUE(dialogs().shown().isEmpty());
 
+    // The module's history follows its entry, and opens once beside the release screen.
+    QAction *history = actionNamed(window.modulesMenu(), QStringLiteral("Histórico de liberações"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->objectName(), QStringLiteral("mnuModulo_PKG_CDP31400_CriaHistLiberacao"));
+    EXPECT_EQ(window.modulesMenu()->actions().indexOf(history),
+              window.modulesMenu()->actions().indexOf(module) + 1);
+    history->trigger();
+    history->trigger();
+    QStringList titles;
+    for (QMdiSubWindow *sub : window.mdiArea()->subWindowList())
+        titles << sub->widget()->windowTitle();
+    EXPECT_EQ(titles,
+              (QStringList {QStringLiteral("Liberação de Cardápio para Produção"),
+                            QStringLiteral("Histórico de liberações")}));
+    EXPECT_EQ(window.mdiArea()->activeSubWindow()->widget()->windowTitle(),
+              QStringLiteral("Histórico de liberações"));
+    EXPECT_TRUE(dialogs().shown().isEmpty());
+
     modules.finalizeAll();
     EXPECT_TRUE(window.mdiArea()->subWindowList().isEmpty());
 }

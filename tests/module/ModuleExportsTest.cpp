@@ -36,6 +36,11 @@ TEST(ModuleExports, EveryEntryAndGlobalResolvesByPlainName)
                                  "Cli_cdp31400_Finalization",
                                  "Cli_cdp31401_Initialization",
                                  "Cli_cdp31401_Finalization",
+                                 "CriaHistLiberacao",
+                                 "GetPackageEntries",
+                                 "frmHistLiberacao",
+                                 "Cli_cdp31402_Initialization",
+                                 "Cli_cdp31402_Finalization",
                                  "Pkg_cdp31400_Initialization",
                                  "Pkg_cdp31400_Finalization",
                                  "_ZTI18TfrmLiberaCardProd"};
@@ -82,15 +87,15 @@ TEST(ModuleExports, GlobalsHoldTheirValuesAtLoad)
     EXPECT_TRUE(atLoad.frmRelCardNLibEmpty);
 }
 
-TEST(ModuleExports, UnitTableListsTheThreeUnitsInDependencyOrder)
+TEST(ModuleExports, UnitTableListsTheUnitsInDependencyOrder)
 {
     LoadedModule &module = LoadedModule::instance();
     ASSERT_TRUE(module.isLoaded()) << module.loadError().toStdString();
     const auto table =
         reinterpret_cast<const PackageInfoTable *(*)()>(module.symbol("GetPackageInfoTable"))();
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->unitCount, 3);
-    const char *const expected[] = {"Cli_cdp31400", "Cli_cdp31401", "Pkg_cdp31400"};
+    ASSERT_EQ(table->unitCount, 4);
+    const char *const expected[] = {"Cli_cdp31400", "Cli_cdp31401", "Cli_cdp31402", "Pkg_cdp31400"};
     for (int i = 0; i < table->unitCount; ++i) {
         EXPECT_STREQ(table->units[i].name, expected[i]);
         EXPECT_NE(table->units[i].initialization, nullptr) << expected[i];

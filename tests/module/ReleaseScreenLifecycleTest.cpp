@@ -229,6 +229,9 @@ TEST_F(ReleaseScreenLifecycle, FinalizeClosesTheOpenScreenAtOnce)
     module().IniProc()();
     QPointer<QWidget> screen = module().frmLiberaCardProd();
     ASSERT_TRUE(screen);
+    // The history too, opened through the module's further entry.
+    reinterpret_cast<void (*)()>(module().symbol("CriaHistLiberacao"))();
+    ASSERT_EQ(mdiArea()->subWindowList().size(), 2);
 
     module().Finalize()();
 

@@ -136,6 +136,15 @@ TEST_F(ReleaseServiceCallsTest, EachMethodSendsItsArgumentsInOrderAndWritesBackI
          },
          {"'0001','0002'", "T", date(firstDay), date(lastDay), "S", "ADMIN", integer(7), "0001"},
          {"filiais", "servicos"}},
+        {"getHistLiberacao",
+         [](TNetConnection &c, Variables &v) {
+             return getHistLiberacao(c, QStringLiteral("0001"), v.filiais, v.servicos, firstDay,
+                                     QStringLiteral("SUP"), QStringLiteral("A"), 4711, 200,
+                                     QStringLiteral("ADMIN"));
+         },
+         {"0001", "'0001','0002'", "T", date(firstDay), "SUP", "A", integer(4711), integer(200),
+          "ADMIN"},
+         {}},
     };
 
     for (const CallCase &c : cases) {

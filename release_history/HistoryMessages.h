@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// The history screen's message catalogue, "KEY|text" lines.
+QStringList historyScreenMessages();
