@@ -141,10 +141,9 @@ TEST_F(TourTest, aPlannersMonthOnTheRealPrograms)
         << text(log).toStdString() << "\n"
         << text(QDir(shots).filePath(QStringLiteral("shell.log"))).toStdString();
 
-    for (const char *name :
-         {"branch-search", "month-lookup", "service-search", "release-screen", "help", "log",
-          "log-window", "authorization", "report-preview", "save-dialog", "block-refused",
-          "history"}) {
+    for (const char *name : {"branch-search", "month-lookup", "service-search", "release-screen",
+                             "help", "log", "log-window", "authorization", "report-preview",
+                             "save-dialog", "block-refused", "history"}) {
         SCOPED_TRACE(name);
         const QString file = QDir(shots).filePath(QLatin1String(name) + QStringLiteral(".png"));
         // Each screenshot is named once on the output.
