@@ -12,7 +12,11 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <iterator>
+#include <string_view>
 #include <type_traits>
 
 namespace asio = boost::asio;
@@ -27,6 +31,28 @@ const char *jsonType = "application/json; charset=utf-8";
 // answer instead of a reset; beyond this (or after the time) the connection is simply closed.
 constexpr std::size_t drainLimit = 16 * 1024 * 1024;
 constexpr std::chrono::seconds drainTime(2);
+
+// The head of a request, and its trailer with it. Beast throws on a field of 64 KiB: the read
+// buffer's maximum keeps every unparsed line well below that.
+constexpr std::size_t headerLimit = 16 * 1024;
+constexpr std::size_t maxBufferBytes = 2 * headerLimit;
+constexpr std::size_t readChunk = maxBufferBytes;
+
+// Whether buffered chunked framing begins with the last chunk ("0", after the previous chunk's
+// line end).
+bool isLastChunk(asio::const_buffer buffer)
+{
+    std::string_view text(static_cast<const char *>(buffer.data()), buffer.size());
+    if (text.starts_with("\r\n"))
+        text.remove_prefix(2);
+    const std::size_t digits = text.find_first_not_of('0');
+    return digits != 0 && (digits == std::string_view::npos || !std::isxdigit(uchar(text[digits])));
+}
+
+std::size_t fieldCount(const http::fields &fields)
+{
+    return std::size_t(std::distance(fields.begin(), fields.end()));
+}
 
 bool isParseError(const beast::error_code &error)
 {
@@ -53,6 +79,7 @@ HttpConnection<Stream>::HttpConnection(asio::ip::tcp::socket socket, asio::ssl::
                                        bool overAddressCap)
     : m_stream(makeStream(std::move(socket), tls, static_cast<Stream *>(nullptr)))
     , m_executor(m_stream.get_executor())
+    , m_buffer(maxBufferBytes)
     , m_context(context)
     , m_ticket(std::move(ticket))
     , m_overAddressCap(overAddressCap)
@@ -77,10 +104,25 @@ beast::tcp_stream &HttpConnection<Stream>::transport()
 }
 
 template<class Stream>
+template<class Step>
+void HttpConnection<Stream>::guarded(Step &&step)
+{
+    try {
+        step();
+    } catch (const std::exception &failure) {
+        ++m_context.connectionFailures;
+        Log::error(QStringLiteral("connection from %1 closed after an unexpected failure: %2")
+                       .arg(m_peer, QString::fromUtf8(failure.what())));
+        close();
+    }
+}
+
+template<class Stream>
 void HttpConnection<Stream>::start(std::uint64_t id)
 {
     m_id = id;
-    asio::post(m_executor, [self = shared_from_this()] { self->handshake(); });
+    asio::post(m_executor,
+               [self = shared_from_this()] { self->guarded([&] { self->handshake(); }); });
 }
 
 template<class Stream>
@@ -91,12 +133,14 @@ void HttpConnection<Stream>::handshake()
         transport().expires_after(std::chrono::seconds(m_context.config.headerTimeoutSeconds));
         m_stream.async_handshake(
             asio::ssl::stream_base::server, [self = shared_from_this()](beast::error_code error) {
-                if (error) {
-                    Log::debug(QStringLiteral("TLS handshake with %1 failed: %2")
-                                   .arg(self->m_peer, QString::fromStdString(error.message())));
-                    return self->close();
-                }
-                self->readHeader();
+                self->guarded([&] {
+                    if (error) {
+                        Log::debug(QStringLiteral("TLS handshake with %1 failed: %2")
+                                       .arg(self->m_peer, QString::fromStdString(error.message())));
+                        return self->close();
+                    }
+                    self->readHeader();
+                });
             });
     } else {
         readHeader();
@@ -107,8 +151,10 @@ template<class Stream>
 void HttpConnection<Stream>::stopWhenIdle()
 {
     asio::post(m_executor, [self = shared_from_this()] {
-        if (!self->m_inFlight)
-            self->close();
+        self->guarded([&] {
+            if (!self->m_inFlight)
+                self->close();
+        });
     });
 }
 
@@ -122,12 +168,14 @@ void HttpConnection<Stream>::awaitNextRequest()
     // Idle between requests: the keep-alive limit runs until the next request's first byte.
     transport().expires_after(std::chrono::seconds(m_context.config.keepAliveTimeoutSeconds));
     m_stream.async_read_some(
-        m_buffer.prepare(8192),
+        m_buffer.prepare(std::min(readChunk, m_buffer.max_size() - m_buffer.size())),
         [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
-            if (error)
-                return self->close();
-            self->m_buffer.commit(bytes);
-            self->readHeader();
+            self->guarded([&] {
+                if (error)
+                    return self->close();
+                self->m_buffer.commit(bytes);
+                self->readHeader();
+            });
         });
 }
 
@@ -137,21 +185,74 @@ void HttpConnection<Stream>::readHeader()
     if (m_closed)
         return;
     m_parser.emplace();
-    m_parser->header_limit(16 * 1024);
+    m_parser->header_limit(headerLimit);
     m_parser->body_limit(std::uint64_t(m_context.config.maxBodyBytes));
+    m_readingBody = false;
+    m_headBytes = 0;
     transport().expires_after(std::chrono::seconds(m_context.config.headerTimeoutSeconds));
-    http::async_read_header(m_stream, m_buffer, *m_parser,
-                            [self = shared_from_this()](beast::error_code error, std::size_t) {
-                                self->onHeader(error);
-                            });
+    parse();
 }
 
 template<class Stream>
-void HttpConnection<Stream>::onHeader(beast::error_code error)
+void HttpConnection<Stream>::parse()
 {
-    if (error)
-        return endOnError(error);
+    if (m_closed)
+        return;
+    beast::error_code error;
+    const auto finished = [this] {
+        return m_readingBody ? m_parser->is_done() : m_parser->is_header_done();
+    };
+    while (m_buffer.size() > 0 && !finished()) {
+        const std::size_t used = m_parser->put(m_buffer.data(), error);
+        m_buffer.consume(used);
+        if (!m_readingBody)
+            m_headBytes += used;
+        if (error == http::error::need_more) {
+            error = {};
+            break;
+        }
+        if (error)
+            return endOnError(error);
+    }
+    if (finished())
+        return m_readingBody ? onBody() : onHeader();
+    if (m_buffer.size() >= m_buffer.max_size())
+        return onOverflow();
+    const std::size_t room = std::min(readChunk, m_buffer.max_size() - m_buffer.size());
+    m_stream.async_read_some(
+        m_buffer.prepare(room),
+        [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+            self->guarded([&] { self->onRead(error, bytes); });
+        });
+}
 
+template<class Stream>
+void HttpConnection<Stream>::onRead(beast::error_code error, std::size_t bytes)
+{
+    if (m_closed)
+        return;
+    if (error)
+        return close(); // timeout, reset, end of stream, stop
+    m_buffer.commit(bytes);
+    parse();
+}
+
+template<class Stream>
+void HttpConnection<Stream>::onOverflow()
+{
+    // What the parser has not taken is a line of the chunked framing: the size line of a chunk
+    // with its extensions, or the last chunk with the trailer, which the head's limit covers.
+    if (!m_readingBody || isLastChunk(m_buffer.data()))
+        return endOnError(http::error::header_limit);
+    endOnError(http::error::body_limit);
+}
+
+template<class Stream>
+void HttpConnection<Stream>::onHeader()
+{
+    if (m_closed)
+        return;
+    m_headFields = fieldCount(m_parser->get().base());
     if (m_overAddressCap) {
         Log::warning(QStringLiteral("connection from %1 refused: too many connections from "
                                     "that address")
@@ -173,9 +274,11 @@ void HttpConnection<Stream>::onHeader(beast::error_code error)
         http::async_write(
             m_stream, *interim,
             [self = shared_from_this(), interim](beast::error_code failure, std::size_t) {
-                if (failure)
-                    return self->close();
-                self->readBody();
+                self->guarded([&] {
+                    if (failure)
+                        return self->close();
+                    self->readBody();
+                });
             });
         return;
     }
@@ -186,16 +289,26 @@ template<class Stream>
 void HttpConnection<Stream>::readBody()
 {
     transport().expires_after(std::chrono::seconds(m_context.config.bodyTimeoutSeconds));
-    http::async_read(
-        m_stream, m_buffer, *m_parser,
-        [self = shared_from_this()](beast::error_code error, std::size_t) { self->onBody(error); });
+    m_readingBody = true;
+    m_parser->eager(true);
+    parse();
 }
 
 template<class Stream>
-void HttpConnection<Stream>::onBody(beast::error_code error)
+void HttpConnection<Stream>::onBody()
 {
-    if (error)
-        return endOnError(error);
+    if (m_closed)
+        return;
+    // A trailer's fields join the head's, and so does its size.
+    const auto &fields = m_parser->get().base();
+    std::size_t trailerBytes = 0;
+    std::size_t index = 0;
+    for (const auto &field : fields) {
+        if (index++ >= m_headFields)
+            trailerBytes += field.name_string().size() + field.value().size() + 4;
+    }
+    if (m_headBytes + trailerBytes > headerLimit)
+        return endOnError(http::error::header_limit);
     dispatch();
 }
 
@@ -239,7 +352,7 @@ void HttpConnection<Stream>::dispatch()
         [self = shared_from_this(), work, path = std::move(path), body, keepAlive]() {
             HandlerAnswer result = self->m_context.handler.handle(path, *body, self->m_peer);
             asio::post(self->m_executor, [self, result = std::move(result), keepAlive]() mutable {
-                self->answer(std::move(result), keepAlive);
+                self->guarded([&] { self->answer(std::move(result), keepAlive); });
             });
         });
     if (!queued) {
@@ -275,7 +388,7 @@ void HttpConnection<Stream>::answer(HandlerAnswer result, bool keepAlive, Answer
     transport().expires_after(std::chrono::seconds(m_context.config.bodyTimeoutSeconds));
     http::async_write(m_stream, *m_response,
                       [self = shared_from_this(), staying](beast::error_code error, std::size_t) {
-                          self->onWritten(error, staying);
+                          self->guarded([&] { self->onWritten(error, staying); });
                       });
 }
 
@@ -312,10 +425,12 @@ void HttpConnection<Stream>::drainAndClose()
     m_stream.async_read_some(
         asio::buffer(m_scratch),
         [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
-            self->m_drained += bytes + 1;
-            if (error || self->m_drained > drainLimit)
-                return self->close();
-            self->drainAndClose();
+            self->guarded([&] {
+                self->m_drained += bytes + 1;
+                if (error || self->m_drained > drainLimit)
+                    return self->close();
+                self->drainAndClose();
+            });
         });
 }
 

@@ -65,12 +65,22 @@ private:
 
     boost::beast::tcp_stream &transport();
 
+    // Runs a step of the connection; a failure that escapes it closes this connection only.
+    template<class Step>
+    void guarded(Step &&step);
+
     void handshake();
     void awaitNextRequest();
     void readHeader();
-    void onHeader(boost::beast::error_code error);
+    void onHeader();
     void readBody();
-    void onBody(boost::beast::error_code error);
+    void onBody();
+    // Feeds the parser what is buffered, then reads more until the head (or the whole
+    // message) is parsed.
+    void parse();
+    void onRead(boost::beast::error_code error, std::size_t bytes);
+    // The buffer is full and the parser still needs more.
+    void onOverflow();
     // A message the parser refused gets its answer; any other failure just closes.
     void endOnError(boost::beast::error_code error);
     void dispatch();
@@ -83,6 +93,9 @@ private:
     Stream m_stream;
     boost::asio::any_io_executor m_executor;
     boost::beast::flat_buffer m_buffer;
+    bool m_readingBody = false;
+    std::size_t m_headBytes = 0;
+    std::size_t m_headFields = 0;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;
     TransportContext &m_context;

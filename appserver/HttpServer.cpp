@@ -34,6 +34,7 @@ struct HttpServer::Private
     { }
 
     void accept();
+    void run();
     void onAccepted(const boost::system::error_code &error, tcp::socket socket);
 
     RequestHandler handler;
@@ -100,6 +101,22 @@ void HttpServer::Private::onAccepted(const boost::system::error_code &error, tcp
                                                                 std::move(ticket), overCap));
     }
     accept();
+}
+
+// Connections catch their own failures; this is the last line, so that no handler can end the
+// process.
+void HttpServer::Private::run()
+{
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (const std::exception &failure) {
+            ++context.connectionFailures;
+            Log::error(QStringLiteral("a network handler failed: %1")
+                           .arg(QString::fromUtf8(failure.what())));
+        }
+    }
 }
 
 HttpServer::HttpServer(const ServerConfig &config, DatabaseConnections &connections,
@@ -174,8 +191,8 @@ bool HttpServer::listen()
     d->accept();
     std::vector<std::thread> threads;
     for (int i = 1; i < d->context.config.ioThreads; ++i)
-        threads.emplace_back([this] { d->io.run(); });
-    d->io.run();
+        threads.emplace_back([this] { d->run(); });
+    d->run();
     for (std::thread &thread : threads)
         thread.join();
     d->pool.stop();

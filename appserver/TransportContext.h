@@ -22,6 +22,8 @@ struct TransportContext
     WorkerPool &pool;
     ConnectionLimits limits;
     std::atomic<bool> stopping {false};
+    // Failures that escaped a connection's handler and closed it; none is expected.
+    std::atomic<int> connectionFailures {0};
 
     std::mutex mutex;
     std::map<std::uint64_t, std::weak_ptr<OpenConnection>> connections;

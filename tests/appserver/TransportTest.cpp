@@ -394,3 +394,48 @@ TEST_F(OverloadTest, answers503WithRetryAfterWhenTheDatabaseThreadsAreBusy)
     EXPECT_GE(busy, 1);
     EXPECT_EQ(client().postJson("/ping", json::object()).status, 200);
 }
+
+TEST_F(TransportTest, refusesOverLongFieldsInTheHeadAndTheTrailerAndServesOn)
+{
+    const std::string longName(65536, 'n');
+    const std::string longValue(65535, 'a');
+    std::string manyFields;
+    for (int i = 0; i < 10000; ++i)
+        manyFields += "X-" + std::to_string(i) + ": b\r\n";
+    const std::string chunked = head("Transfer-Encoding: chunked\r\n") + "2\r\n{}\r\n0\r\n";
+    struct Case
+    {
+        const char *name;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"name in the head", head(longName + ": x\r\nContent-Length: 2\r\n") + "{}"},
+        {"value in the head", head("X: " + longValue + "\r\nContent-Length: 2\r\n") + "{}"},
+        {"count in the head", head(manyFields + "Content-Length: 2\r\n") + "{}"},
+        {"name in the trailer", chunked + longName + ": x\r\n\r\n"},
+        {"value in the trailer", chunked + "X: " + longValue + "\r\n\r\n"},
+        {"count in the trailer", chunked + manyFields + "\r\n"},
+        {"trailer over the head's limit", chunked + "X: " + std::string(20000, 'a') + "\r\n\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpClient raw;
+        ASSERT_TRUE(raw.connect(server().port()));
+        raw.send(c.request);
+        const RawHttpClient::Answer answer = raw.read(20s);
+        EXPECT_EQ(answer.status, 431) << answer.body;
+        const json body = bodyOf(answer);
+        EXPECT_TRUE(body.is_object() && body.value("ok", true) == false) << answer.body;
+        EXPECT_TRUE(raw.waitClosed(10s)) << "the connection stayed open";
+
+        RawHttpClient after;
+        ASSERT_TRUE(after.connect(server().port())) << "the server is down";
+        ASSERT_TRUE(after.send(pingRequest(9)));
+        EXPECT_EQ(after.read(20s).status, 200);
+    }
+    // A trailer within the limit is no fault.
+    RawHttpClient small;
+    ASSERT_TRUE(small.connect(server().port()));
+    ASSERT_TRUE(small.send(chunked + "X-Check: 1\r\n\r\n"));
+    EXPECT_EQ(small.read(20s).status, 200);
+}
