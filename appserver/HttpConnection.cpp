@@ -49,6 +49,14 @@ bool isLastChunk(asio::const_buffer buffer)
     return digits != 0 && (digits == std::string_view::npos || !std::isxdigit(uchar(text[digits])));
 }
 
+std::size_t hexDigits(std::uint64_t value)
+{
+    std::size_t digits = 1;
+    while (value >>= 4)
+        ++digits;
+    return digits;
+}
+
 std::size_t fieldCount(const http::fields &fields)
 {
     return std::size_t(std::distance(fields.begin(), fields.end()));
@@ -84,6 +92,14 @@ HttpConnection<Stream>::HttpConnection(asio::ip::tcp::socket socket, asio::ssl::
     , m_ticket(std::move(ticket))
     , m_overAddressCap(overAddressCap)
 {
+    // Extensions and size lines count against the body's limit like its data: a body is what
+    // the client sends, not only what it means.
+    m_onChunkHeader = [this](std::uint64_t size, std::string_view extensions,
+                             beast::error_code &error) {
+        m_framedBytes += size + extensions.size() + hexDigits(size) + 4;
+        if (m_framedBytes > std::uint64_t(m_context.config.maxBodyBytes))
+            error = http::error::body_limit;
+    };
     beast::error_code error;
     const auto endpoint = transport().socket().remote_endpoint(error);
     if (!error)
@@ -189,6 +205,8 @@ void HttpConnection<Stream>::readHeader()
     m_parser->body_limit(std::uint64_t(m_context.config.maxBodyBytes));
     m_readingBody = false;
     m_headBytes = 0;
+    m_framedBytes = 0;
+    m_parser->on_chunk_header(m_onChunkHeader);
     transport().expires_after(std::chrono::seconds(m_context.config.headerTimeoutSeconds));
     parse();
 }

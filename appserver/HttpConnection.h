@@ -15,6 +15,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,9 @@ private:
     bool m_readingBody = false;
     std::size_t m_headBytes = 0;
     std::size_t m_headFields = 0;
+    std::uint64_t m_framedBytes = 0; // a chunked body's data, extensions and size lines
+    std::function<void(std::uint64_t, std::string_view, boost::beast::error_code &)>
+        m_onChunkHeader;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;
     TransportContext &m_context;

@@ -439,3 +439,65 @@ TEST_F(TransportTest, refusesOverLongFieldsInTheHeadAndTheTrailerAndServesOn)
     ASSERT_TRUE(small.send(chunked + "X-Check: 1\r\n\r\n"));
     EXPECT_EQ(small.read(20s).status, 200);
 }
+
+namespace {
+
+// The peak resident memory of a process, from /proc.
+qint64 peakResidentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(TransportTest, countsChunkExtensionsAgainstTheBodyLimit)
+{
+    RawHttpClient raw;
+    ASSERT_TRUE(raw.connect(server().port()));
+    ASSERT_TRUE(raw.send(head("Transfer-Encoding: chunked\r\n")));
+    // 300 chunks of one byte, each with 30,000 bytes of extension: 9 MB on the wire.
+    const std::string chunk = "1;e=" + std::string(30000, 'x') + "\r\n \r\n";
+    for (int i = 0; i < 300 && raw.send(chunk); ++i) { }
+    raw.send("0\r\n\r\n");
+    const RawHttpClient::Answer answer = raw.read(30s);
+    EXPECT_EQ(answer.status, 413) << answer.body;
+    EXPECT_TRUE(raw.waitClosed(10s));
+}
+
+TEST_F(TransportTest, memoryStaysWithinTheLimitsUnderHugeExtensionsAndTrailers)
+{
+    const qint64 pid = server().processId();
+    const qint64 before = peakResidentBytes(pid);
+    ASSERT_GT(before, 0);
+    const std::string piece(1024 * 1024, 'a');
+    std::vector<std::thread> senders;
+    std::atomic<int> answered {0};
+    for (int i = 0; i < 4; ++i) {
+        senders.emplace_back([&, i] {
+            RawHttpClient raw;
+            if (!raw.connect(server().port()))
+                return;
+            // Half send one chunk line of 64 MiB of extension, half a trailer of 64 MiB.
+            raw.send(head("Transfer-Encoding: chunked\r\n")
+                     + (i % 2 ? std::string("1;e=") : std::string("2\r\n{}\r\n0\r\nX: ")));
+            for (int sent = 0; sent < 64 && raw.send(piece); ++sent) { }
+            const int status = raw.read(20s).status;
+            if (status == 413 || status == 431)
+                ++answered;
+        });
+    }
+    for (std::thread &sender : senders)
+        sender.join();
+    const qint64 grown = peakResidentBytes(pid) - before;
+    // Each connection may hold its read buffer and at most a body of the limit (8 MiB).
+    EXPECT_LT(grown, 4 * 9 * 1024 * 1024) << "the server grew by " << grown << " bytes";
+    EXPECT_EQ(answered, 4);
+    EXPECT_EQ(client().postJson("/ping", json::object()).status, 200);
+}
