@@ -14,6 +14,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,37 @@ public:
 using PlainStream = boost::beast::tcp_stream;
 using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
 
+// What a connection does with the transport under its stream: TCP for the server's streams,
+// something else for a stream in memory (which specialises this).
+template<class Stream>
+struct StreamTransport
+{
+    static std::string peerAddress(Stream &stream)
+    {
+        boost::beast::error_code error;
+        const auto endpoint =
+            boost::beast::get_lowest_layer(stream).socket().remote_endpoint(error);
+        return error ? std::string() : endpoint.address().to_string();
+    }
+    static void expiresAfter(Stream &stream, std::chrono::steady_clock::duration limit)
+    {
+        boost::beast::get_lowest_layer(stream).expires_after(limit);
+    }
+    static void shutdownSend(Stream &stream)
+    {
+        boost::beast::error_code ignored;
+        boost::beast::get_lowest_layer(stream).socket().shutdown(
+            boost::asio::ip::tcp::socket::shutdown_send, ignored);
+    }
+    static void close(Stream &stream)
+    {
+        boost::beast::error_code ignored;
+        auto &lowest = boost::beast::get_lowest_layer(stream);
+        lowest.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+        lowest.close();
+    }
+};
+
 // One client connection, driven by completion handlers on a strand of its own: no thread waits
 // for it. Requests are read one at a time (a pipelined one waits in the buffer), so answers go
 // out in the order of the requests. Each wait has its limit: the TLS handshake and the head of a
@@ -52,10 +84,9 @@ class HttpConnection : public OpenConnection,
 {
 public:
     // overAddressCap: the client's address holds too many connections already; its request gets
-    // 503 and the connection is closed. tls: the context for a TLS stream, nullptr for plain.
-    HttpConnection(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context *tls,
-                   TransportContext &context, std::unique_ptr<ConnectionLimits::Ticket> ticket,
-                   bool overAddressCap);
+    // 503 and the connection is closed.
+    HttpConnection(Stream stream, TransportContext &context,
+                   std::unique_ptr<ConnectionLimits::Ticket> ticket, bool overAddressCap);
     ~HttpConnection() override;
 
     void start(std::uint64_t id);
@@ -64,7 +95,7 @@ public:
 private:
     using std::enable_shared_from_this<HttpConnection<Stream>>::shared_from_this;
 
-    boost::beast::tcp_stream &transport();
+    void expiresAfter(std::chrono::steady_clock::duration limit);
 
     // Runs a step of the connection; a failure that escapes it closes this connection only.
     template<class Step>
@@ -115,3 +146,4 @@ private:
 
 extern template class HttpConnection<PlainStream>;
 extern template class HttpConnection<TlsStream>;
+// The members are defined in HttpConnectionImpl.h, where another stream can instantiate them.

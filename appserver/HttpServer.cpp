@@ -94,11 +94,11 @@ void HttpServer::Private::onAccepted(const boost::system::error_code &error, tcp
             connection->start(id);
         };
         if (tls)
-            begin(std::make_shared<HttpConnection<TlsStream>>(std::move(socket), tls.get(), context,
-                                                              std::move(ticket), overCap));
+            begin(std::make_shared<HttpConnection<TlsStream>>(TlsStream(std::move(socket), *tls),
+                                                              context, std::move(ticket), overCap));
         else
-            begin(std::make_shared<HttpConnection<PlainStream>>(std::move(socket), nullptr, context,
-                                                                std::move(ticket), overCap));
+            begin(std::make_shared<HttpConnection<PlainStream>>(
+                PlainStream(std::move(socket)), context, std::move(ticket), overCap));
     }
     accept();
 }
