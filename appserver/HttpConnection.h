@@ -35,8 +35,8 @@ class OpenConnection
 {
 public:
     virtual ~OpenConnection() = default;
-    // From any thread: closes the connection unless a request is in flight, whose answer goes
-    // out first.
+    // From any thread: closes the connection unless a request's head has arrived; that request
+    // is read and answered first.
     virtual void stopWhenIdle() = 0;
 };
 
@@ -138,7 +138,7 @@ private:
     const bool m_overAddressCap;
     QString m_peer;
     std::uint64_t m_id = 0;
-    bool m_inFlight = false; // a request is being answered: a stop waits for its answer
+    bool m_inFlight = false; // a request's head has arrived: a stop waits for its answer
     bool m_closed = false;
     std::size_t m_drained = 0;
     std::string m_scratch;

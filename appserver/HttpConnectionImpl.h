@@ -260,6 +260,9 @@ void HttpConnection<Stream>::onHeader()
 {
     if (m_closed)
         return;
+    // From here on a stop waits for the answer: once the head is in, the request is the
+    // client's to finish and ours to answer.
+    m_inFlight = true;
     m_headFields = fieldCount(m_parser->get().base());
     if (m_overAddressCap) {
         Log::warning(QStringLiteral("connection from %1 refused: too many connections from "
@@ -353,7 +356,6 @@ void HttpConnection<Stream>::dispatch()
         return;
     }
 
-    m_inFlight = true;
     auto body = std::make_shared<std::string>(std::move(request.body()));
     auto work = asio::make_work_guard(m_executor); // the answer's post must find the loop running
     const bool queued = m_context.pool.tryPost(
@@ -364,7 +366,6 @@ void HttpConnection<Stream>::dispatch()
             });
         });
     if (!queued) {
-        m_inFlight = false;
         Log::warning(
             QStringLiteral("request from %1 refused: every database thread is busy").arg(m_peer));
         answer(RequestHandler::error(503, QStringLiteral("busy"),
