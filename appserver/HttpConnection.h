@@ -83,8 +83,8 @@ class HttpConnection : public OpenConnection,
                        public std::enable_shared_from_this<HttpConnection<Stream>>
 {
 public:
-    // overAddressCap: the client's address holds too many connections already; its request gets
-    // 503 and the connection is closed.
+    // overAddressCap: the client's address holds too many connections already; the connection
+    // gets 503 at once, without a ticket, and is closed.
     HttpConnection(Stream stream, TransportContext &context,
                    std::unique_ptr<ConnectionLimits::Ticket> ticket, bool overAddressCap);
     ~HttpConnection() override;
@@ -119,6 +119,7 @@ private:
     void answer(HandlerAnswer answer, bool keepAlive, AnswerHeaders extra = {});
     void onWritten(boost::beast::error_code error, bool keepAlive);
     void refuse(int status, const QString &code, const QString &message, AnswerHeaders extra = {});
+    void refuseOverCap();
     void drainAndClose();
     void close();
 

@@ -145,12 +145,29 @@ void HttpConnection<Stream>::handshake()
                                        .arg(self->m_peer, QString::fromStdString(error.message())));
                         return self->close();
                     }
+                    if (self->m_overAddressCap)
+                        return self->refuseOverCap();
                     self->readHeader();
                 });
             });
+    } else if (m_overAddressCap) {
+        refuseOverCap();
     } else {
         readHeader();
     }
+}
+
+template<class Stream>
+void HttpConnection<Stream>::refuseOverCap()
+{
+    // Answered at once, without waiting for a head, so that it holds its descriptor briefly.
+    Log::warning(
+        QStringLiteral("connection from %1 refused: too many connections from that address")
+            .arg(m_peer));
+    refuse(503, QStringLiteral("busy"),
+           QStringLiteral("Conexões demais deste endereço: tente de novo em %1 s.")
+               .arg(m_context.config.retryAfterSeconds),
+           {true, false});
 }
 
 template<class Stream>
@@ -264,15 +281,6 @@ void HttpConnection<Stream>::onHeader()
     // client's to finish and ours to answer.
     m_inFlight = true;
     m_headFields = fieldCount(m_parser->get().base());
-    if (m_overAddressCap) {
-        Log::warning(QStringLiteral("connection from %1 refused: too many connections from "
-                                    "that address")
-                         .arg(m_peer));
-        return refuse(503, QStringLiteral("busy"),
-                      QStringLiteral("Conexões demais deste endereço: tente de novo em %1 s.")
-                          .arg(m_context.config.retryAfterSeconds),
-                      {true, false});
-    }
     const FramingVerdict verdict =
         checkFraming(m_parser->get().base(), std::uint64_t(m_context.config.maxBodyBytes));
     if (!verdict.acceptable())

@@ -77,7 +77,7 @@ void HttpServer::Private::onAccepted(const boost::system::error_code &error, tcp
     const std::string address = ignored ? std::string() : endpoint.address().to_string();
     ConnectionLimits::Admission admission;
     auto ticket = context.limits.admit(address, admission);
-    if (!ticket) {
+    if (admission == ConnectionLimits::Admission::ServerFull) {
         Log::warning(QStringLiteral("connection from %1 closed: %2 connections open")
                          .arg(QString::fromStdString(address))
                          .arg(context.config.maxConnections));

@@ -501,3 +501,36 @@ TEST_F(TransportTest, memoryStaysWithinTheLimitsUnderHugeExtensionsAndTrailers)
     EXPECT_EQ(answered, 4);
     EXPECT_EQ(client().postJson("/ping", json::object()).status, 200);
 }
+
+class ConnectionTotalTest : public ServerTest
+{
+protected:
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        options.extraServeArguments = {QStringLiteral("--max-connections"), QStringLiteral("12"),
+                                       QStringLiteral("--max-connections-per-address"),
+                                       QStringLiteral("4")};
+        return options;
+    }
+};
+
+TEST_F(ConnectionTotalTest, oneAddressOverItsCapNeitherWaitsNorFillsTheTotal)
+{
+    std::vector<std::unique_ptr<RawHttpClient>> flood;
+    for (int i = 0; i < 40; ++i) {
+        flood.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(flood.back()->connect(server().port(), "127.0.0.2"));
+    }
+    // Those over the cap are answered without sending anything.
+    RawHttpClient::Answer refused = flood.back()->read(5s);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.headers["retry-after"], "2");
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE("ping " + std::to_string(i));
+        RawHttpClient other;
+        ASSERT_TRUE(other.connect(server().port(), "127.0.0.3"));
+        ASSERT_TRUE(other.send(pingRequest(i)));
+        EXPECT_EQ(other.read(10s).status, 200);
+    }
+}
