@@ -33,7 +33,7 @@ for target in "${targets[@]}"; do
     extra=()
     [ -f "$here/$target.dict" ] && extra+=(-dict="$here/$target.dict")
     # The transport's faults lie past its limits (64 KiB fields), beyond the default length.
-    [ "$target" = http_transport ] && extra+=(-max_len=131072)
+    [ "$target" = http_transport ] && extra+=(-max_len=131072 -len_control=0)
     "$build/fuzz_$target" "${extra[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$build/crashes-$target/" -print_final_stats=1 \
         "$scratch" "$here/corpus/$target" >"$build/$target.log" 2>&1 &
