@@ -350,8 +350,8 @@ void HttpConnection<Stream>::dispatch()
 {
     auto &request = m_parser->get();
     const bool keepAlive = request.keep_alive();
-    const std::string_view target(request.target().data(), request.target().size());
-    std::string path(target.substr(0, target.find('?')));
+    std::string path(
+        requestPath(std::string_view(request.target().data(), request.target().size())));
 
     if (request.method() != http::verb::post) {
         answer(RequestHandler::error(405, QStringLiteral("http"),

@@ -534,3 +534,41 @@ TEST_F(ConnectionTotalTest, oneAddressOverItsCapNeitherWaitsNorFillsTheTotal)
         EXPECT_EQ(other.read(10s).status, 200);
     }
 }
+
+TEST_F(TransportTest, needsOneHostAndAcceptsTheAbsoluteForm)
+{
+    const std::string body = R"({"echo":4})";
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    struct Case
+    {
+        const char *name;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"no host", "POST /ping HTTP/1.1\r\n" + length + body, 400},
+        {"two hosts", "POST /ping HTTP/1.1\r\nHost: a\r\nHost: b\r\n" + length + body, 400},
+        {"a host with a space", "POST /ping HTTP/1.1\r\nHost: a b\r\n" + length + body, 400},
+        {"absolute form",
+         "POST http://127.0.0.1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + body, 200},
+        {"absolute form with port and query",
+         "POST HTTP://127.0.0.1:8400/ping?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8400\r\n" + length + body,
+         200},
+        {"HTTP/1.0 without a host", "POST /ping HTTP/1.0\r\n" + length + body, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpClient raw;
+        ASSERT_TRUE(raw.connect(server().port()));
+        ASSERT_TRUE(raw.send(c.request));
+        const RawHttpClient::Answer answer = raw.read(20s);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        const json parsed = bodyOf(answer);
+        ASSERT_TRUE(parsed.is_object()) << answer.body;
+        EXPECT_EQ(parsed.value("ok", false), c.status == 200);
+        if (c.status == 200)
+            EXPECT_EQ(parsed.value("echo", 0), 4);
+        else
+            EXPECT_TRUE(raw.waitClosed(10s));
+    }
+}
