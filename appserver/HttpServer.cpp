@@ -6,12 +6,18 @@
 #include "appserver/TransportContext.h"
 #include "appserver/WorkerPool.h"
 
+#include <QFile>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+
+#include <openssl/ssl.h>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +26,29 @@
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
+
+namespace {
+
+const char *const forwardSecretCiphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
+    "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:DHE-RSA-CHACHA20-POLY1305";
+
+void warnOfReadableKey(const QString &path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return;
+    const unsigned mode = status.st_mode & 07777;
+    if (mode & S_IRWXO)
+        Log::warning(QStringLiteral("TLS key %1 is open to other users (mode %2): make it "
+                                    "readable by the server alone (chmod 600)")
+                         .arg(path, QString::number(mode, 8).rightJustified(4, QLatin1Char('0'))));
+}
+
+} // namespace
 
 struct HttpServer::Private
 {
@@ -149,6 +178,14 @@ int HttpServer::bind(const QString &address, int port)
         if (failure) {
             d->bindError = QStringLiteral("TLS key %1 cannot be used: %2")
                                .arg(config.tlsKey, QString::fromStdString(failure.message()));
+            return -1;
+        }
+        warnOfReadableKey(config.tlsKey);
+        // TLS 1.2 with forward secrecy and AEAD only; TLS 1.3's suites all are.
+        SSL_CTX *native = d->tls->native_handle();
+        if (SSL_CTX_set_cipher_list(native, forwardSecretCiphers) != 1
+            || SSL_CTX_set_dh_auto(native, 1) != 1) {
+            d->bindError = QStringLiteral("TLS cipher suites cannot be set");
             return -1;
         }
     }
