@@ -2,6 +2,7 @@
 
 #include "appserver/HttpConnection.h"
 #include "appserver/Log.h"
+#include "appserver/OpenFilesLimit.h"
 #include "appserver/RequestHandler.h"
 #include "appserver/TransportContext.h"
 #include "appserver/WorkerPool.h"
@@ -19,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -72,6 +74,10 @@ struct HttpServer::Private
     asio::io_context io;
     tcp::acceptor acceptor;
     asio::steady_timer retryTimer;
+    static constexpr std::chrono::milliseconds firstAcceptDelay {50};
+    std::chrono::milliseconds acceptDelay = firstAcceptDelay;
+    int acceptFailures = 0;
+    std::chrono::steady_clock::time_point lastAcceptLog;
     std::unique_ptr<asio::ssl::context> tls;
     QString bindError;
     std::atomic<bool> running {false};
@@ -90,16 +96,27 @@ void HttpServer::Private::onAccepted(const boost::system::error_code &error, tcp
     if (context.stopping || !acceptor.is_open())
         return;
     if (error) {
-        // Out of descriptors, say: wait a little instead of spinning on the same failure.
-        Log::warning(
-            QStringLiteral("accept failed: %1").arg(QString::fromStdString(error.message())));
-        retryTimer.expires_after(std::chrono::milliseconds(100));
+        // Out of descriptors, say: wait longer after each failure instead of spinning on it, and
+        // log one line for a run of them.
+        ++acceptFailures;
+        const auto now = std::chrono::steady_clock::now();
+        if (acceptFailures == 1 || now - lastAcceptLog >= std::chrono::seconds(10)) {
+            Log::warning(QStringLiteral("accept failed %1 time(s): %2; retrying in %3 ms")
+                             .arg(acceptFailures)
+                             .arg(QString::fromStdString(error.message()))
+                             .arg(acceptDelay.count()));
+            lastAcceptLog = now;
+        }
+        retryTimer.expires_after(acceptDelay);
+        acceptDelay = std::min(acceptDelay * 2, std::chrono::milliseconds(1000));
         retryTimer.async_wait([this](const boost::system::error_code &failure) {
             if (!failure)
                 accept();
         });
         return;
     }
+    acceptFailures = 0;
+    acceptDelay = firstAcceptDelay;
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored); // small answers go out at once
     const auto endpoint = socket.remote_endpoint(ignored);
@@ -109,7 +126,7 @@ void HttpServer::Private::onAccepted(const boost::system::error_code &error, tcp
     if (admission == ConnectionLimits::Admission::ServerFull) {
         Log::warning(QStringLiteral("connection from %1 closed: %2 connections open")
                          .arg(QString::fromStdString(address))
-                         .arg(context.config.maxConnections));
+                         .arg(context.limits.open()));
         socket.close(ignored);
     } else {
         const bool overCap = admission == ConnectionLimits::Admission::AddressFull;
@@ -151,7 +168,27 @@ void HttpServer::Private::run()
 HttpServer::HttpServer(const ServerConfig &config, DatabaseConnections &connections,
                        const SessionStore &sessions, const ServiceRegistry &registry)
     : d(std::make_unique<Private>(config, connections, sessions, registry))
-{ }
+{
+    // A cap the process cannot keep would end in failed accepts: match the caps to the limit.
+    const long files = OpenFilesLimit::raiseToHard();
+    if (files > 0) {
+        const long room = files - OpenFilesLimit::reserved(config.threads, config.ioThreads);
+        const int allowed = int(std::clamp(room, 1L, long(config.maxConnections)));
+        if (allowed < config.maxConnections)
+            Log::warning(QStringLiteral("the open-files limit (%1) allows %2 connections: "
+                                        "max_connections lowered from %3 to %2")
+                             .arg(files)
+                             .arg(allowed)
+                             .arg(config.maxConnections));
+        if (allowed < config.maxConnectionsPerAddress)
+            Log::warning(QStringLiteral("the open-files limit (%1) allows %2 connections: "
+                                        "max_connections_per_address lowered from %3 to %2")
+                             .arg(files)
+                             .arg(allowed)
+                             .arg(config.maxConnectionsPerAddress));
+        d->context.limits.lowerCaps(allowed, allowed);
+    }
+}
 
 HttpServer::~HttpServer()
 {

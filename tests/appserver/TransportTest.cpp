@@ -7,7 +7,10 @@
 #include "ServerTestFixture.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -571,4 +574,54 @@ TEST_F(TransportTest, needsOneHostAndAcceptsTheAbsoluteForm)
         else
             EXPECT_TRUE(raw.waitClosed(10s));
     }
+}
+
+// A second server on the fixture's database, started under a low open-files limit.
+TEST_F(TransportTest, matchesItsCapsToTheOpenFilesLimit)
+{
+    QProcess limited;
+    limited.setChildProcessModifier([] {
+        const rlimit low {128, 512};
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    });
+    limited.setProcessChannelMode(QProcess::MergedChannels);
+    limited.start(AppServerProcess::serverBinary(),
+                  {QStringLiteral("--listen"), server().host(), QStringLiteral("--port"),
+                   QStringLiteral("0"), QStringLiteral("--db"), server().databasePath()});
+    ASSERT_TRUE(limited.waitForStarted(10000));
+    QString output;
+    static const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)\n"));
+    QRegularExpressionMatch match;
+    for (int i = 0; i < 100 && !(match = listening.match(output)).hasMatch(); ++i) {
+        limited.waitForReadyRead(100);
+        output += QString::fromLocal8Bit(limited.readAll());
+    }
+    ASSERT_TRUE(match.hasMatch()) << output.toStdString();
+    const int port = match.captured(1).toInt();
+    EXPECT_TRUE(output.contains(QStringLiteral("the open-files limit (512) allows")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("max_connections lowered from 10000 to")))
+        << output.toStdString();
+
+    // More connections than descriptors: those over the cap are closed at once, the server
+    // never runs out, and it serves again as they go.
+    std::vector<std::unique_ptr<RawHttpClient>> held;
+    for (int i = 0; i < 600; ++i) {
+        held.push_back(std::make_unique<RawHttpClient>());
+        held.back()->connect(port, "127.0.0." + std::to_string(2 + i % 200));
+    }
+    held.clear();
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+        RawHttpClient again;
+        if (again.connect(port) && again.send(pingRequest(5)))
+            status = again.read(5s).status;
+        if (status != 200)
+            std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(status, 200);
+    limited.terminate();
+    EXPECT_TRUE(limited.waitForFinished(15000));
+    output += QString::fromLocal8Bit(limited.readAll());
+    EXPECT_FALSE(output.contains(QStringLiteral("accept failed"))) << output.toStdString();
 }
