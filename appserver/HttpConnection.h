@@ -137,7 +137,10 @@ private:
     TransportContext &m_context;
     std::unique_ptr<ConnectionLimits::Ticket> m_ticket;
     const bool m_overAddressCap;
-    QString m_peer;
+    QString m_peer; // the connection's peer
+    QString m_client; // the current request's client: the peer, or whom a trusted proxy names
+    bool m_fromProxy = false;
+    std::unique_ptr<ConnectionLimits::Ticket> m_requestTicket; // a proxied request's place
     std::uint64_t m_id = 0;
     bool m_inFlight = false; // a request's head has arrived: a stop waits for its answer
     bool m_closed = false;

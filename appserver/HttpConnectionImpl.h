@@ -93,7 +93,10 @@ HttpConnection<Stream>::HttpConnection(Stream stream, TransportContext &context,
         if (m_framedBytes > std::uint64_t(m_context.config.maxBodyBytes))
             error = http::error::body_limit;
     };
-    m_peer = QString::fromStdString(StreamTransport<Stream>::peerAddress(m_stream));
+    const std::string peer = StreamTransport<Stream>::peerAddress(m_stream);
+    m_peer = QString::fromStdString(peer);
+    m_client = m_peer;
+    m_fromProxy = m_context.proxies.contains(peer);
 }
 
 template<class Stream>
@@ -285,6 +288,25 @@ void HttpConnection<Stream>::onHeader()
         checkFraming(m_parser->get().base(), std::uint64_t(m_context.config.maxBodyBytes));
     if (!verdict.acceptable())
         return refuse(verdict.status, verdict.code, verdict.message);
+    if (m_fromProxy) {
+        // Read from the head alone: a trailer cannot name the client.
+        std::vector<std::string_view> forwarded;
+        const auto range = m_parser->get().equal_range("X-Forwarded-For");
+        for (auto field = range.first; field != range.second; ++field)
+            forwarded.emplace_back(field->value().data(), field->value().size());
+        m_client = QString::fromStdString(
+            m_context.proxies.clientAddress(m_peer.toStdString(), forwarded));
+        m_requestTicket = m_context.limits.admitRequest(m_client.toStdString());
+        if (!m_requestTicket) {
+            Log::warning(QStringLiteral("request from %1 refused: too many connections from "
+                                        "that address")
+                             .arg(m_client));
+            return refuse(503, QStringLiteral("busy"),
+                          QStringLiteral("Conexões demais deste endereço: tente de novo em %1 s.")
+                              .arg(m_context.config.retryAfterSeconds),
+                          {true, false});
+        }
+    }
 
     if (m_parser->get().count(http::field::expect) > 0) {
         auto interim = std::make_shared<http::response<http::empty_body>>(
@@ -360,7 +382,7 @@ void HttpConnection<Stream>::dispatch()
         return;
     }
     if (!RequestHandler::needsDatabase(path)) {
-        answer(m_context.handler.handle(path, request.body(), m_peer), keepAlive);
+        answer(m_context.handler.handle(path, request.body(), m_client), keepAlive);
         return;
     }
 
@@ -368,14 +390,14 @@ void HttpConnection<Stream>::dispatch()
     auto work = asio::make_work_guard(m_executor); // the answer's post must find the loop running
     const bool queued = m_context.pool.tryPost(
         [self = shared_from_this(), work, path = std::move(path), body, keepAlive]() {
-            HandlerAnswer result = self->m_context.handler.handle(path, *body, self->m_peer);
+            HandlerAnswer result = self->m_context.handler.handle(path, *body, self->m_client);
             asio::post(self->m_executor, [self, result = std::move(result), keepAlive]() mutable {
                 self->guarded([&] { self->answer(std::move(result), keepAlive); });
             });
         });
     if (!queued) {
         Log::warning(
-            QStringLiteral("request from %1 refused: every database thread is busy").arg(m_peer));
+            QStringLiteral("request from %1 refused: every database thread is busy").arg(m_client));
         answer(RequestHandler::error(503, QStringLiteral("busy"),
                                      QStringLiteral("Servidor ocupado: tente de novo em %1 s.")
                                          .arg(m_context.config.retryAfterSeconds)),
@@ -414,6 +436,8 @@ void HttpConnection<Stream>::onWritten(beast::error_code error, bool keepAlive)
 {
     m_inFlight = false;
     m_response.reset();
+    m_requestTicket.reset();
+    m_client = m_peer;
     if (error)
         return close();
     if (!keepAlive)
@@ -425,7 +449,7 @@ template<class Stream>
 void HttpConnection<Stream>::refuse(int status, const QString &code, const QString &message,
                                     AnswerHeaders extra)
 {
-    Log::debug(QStringLiteral("request from %1 refused with HTTP %2").arg(m_peer).arg(status));
+    Log::debug(QStringLiteral("request from %1 refused with HTTP %2").arg(m_client).arg(status));
     answer(RequestHandler::error(status, code, message), false, extra);
 }
 

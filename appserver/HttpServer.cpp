@@ -62,7 +62,10 @@ struct HttpServer::Private
                    ConnectionLimits(config.maxConnections, config.maxConnectionsPerAddress)}
         , acceptor(io)
         , retryTimer(io)
-    { }
+    {
+        QString checkedAtParse;
+        context.proxies.parse(config.trustedProxies, checkedAtParse);
+    }
 
     void accept();
     void run();
@@ -122,7 +125,8 @@ void HttpServer::Private::onAccepted(const boost::system::error_code &error, tcp
     const auto endpoint = socket.remote_endpoint(ignored);
     const std::string address = ignored ? std::string() : endpoint.address().to_string();
     ConnectionLimits::Admission admission;
-    auto ticket = context.limits.admit(address, admission);
+    // A balancer's connections carry many clients: its requests are counted per client.
+    auto ticket = context.limits.admit(address, admission, !context.proxies.contains(address));
     if (admission == ConnectionLimits::Admission::ServerFull) {
         Log::warning(QStringLiteral("connection from %1 closed: %2 connections open")
                          .arg(QString::fromStdString(address))

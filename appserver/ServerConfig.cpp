@@ -1,5 +1,7 @@
 #include "appserver/ServerConfig.h"
 
+#include "appserver/TrustedProxies.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QSettings>
@@ -50,6 +52,8 @@ const ValueOption valueOptions[] = {
     {"queue-limit", "N", "Requests waiting for a database thread (default 256); more get 503."},
     {"tls-cert", "FILE", "PEM certificate chain: serve HTTPS (with --tls-key)."},
     {"tls-key", "FILE", "PEM private key of the certificate."},
+    {"trusted-proxies", "LIST",
+     "Balancers (addresses or subnets, comma-separated) whose X-Forwarded-For names the client."},
 };
 
 struct IntOption
@@ -119,7 +123,7 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "server/queue_limit, server/retry_after, security/backoff_free_failures,\n"
             "security/backoff_free_failures_per_address, security/backoff_first_delay,\n"
             "security/backoff_max_delay, security/backoff_forget, server/tls_certificate,\n"
-            "server/tls_key.\n"
+            "server/tls_key, server/trusted_proxies.\n"
             "Command-line options override the file.\n"
             "\nAdministration: appserver operator|group|branch-right|branch ... with the database\n"
             "options (appserver operator --help lists them).\n");
@@ -225,6 +229,18 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
     if (config.tlsCertificate.isEmpty() != config.tlsKey.isEmpty())
         return fail(QStringLiteral("HTTPS needs both a certificate (--tls-cert) and its key "
                                    "(--tls-key)"));
+
+    // An INI value with commas reads as a list.
+    if (parser.isSet(QStringLiteral("trusted-proxies")))
+        config.trustedProxies = parser.value(QStringLiteral("trusted-proxies")).split(u',');
+    else if (ini && ini->contains(QStringLiteral("server/trusted_proxies")))
+        config.trustedProxies = ini->value(QStringLiteral("server/trusted_proxies")).toStringList();
+    {
+        TrustedProxies proxies;
+        QString error;
+        if (!proxies.parse(config.trustedProxies, error))
+            return fail(QStringLiteral("Invalid value for trusted-proxies: %1").arg(error));
+    }
 
     if (value("log-level", QStringLiteral("log/level"), text)
         && !Log::parseLevel(text, config.logLevel))

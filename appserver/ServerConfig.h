@@ -49,6 +49,8 @@ struct ServerConfig
     ThrottleSettings throttle; // back-off of /login and /authorize after wrong passwords
     QString tlsCertificate; // PEM chain; with tlsKey the server speaks HTTPS only
     QString tlsKey; // PEM private key file, readable by the server alone
+    // Balancers whose X-Forwarded-For names the client (addresses or subnets); none by default.
+    QStringList trustedProxies;
 };
 
 struct ConfigParseResult

@@ -2,6 +2,7 @@
 
 #include "appserver/ConnectionLimits.h"
 #include "appserver/ServerConfig.h"
+#include "appserver/TrustedProxies.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +22,7 @@ struct TransportContext
     const RequestHandler &handler;
     WorkerPool &pool;
     ConnectionLimits limits;
+    TrustedProxies proxies;
     std::atomic<bool> stopping {false};
     // Failures that escaped a connection's handler and closed it; none is expected.
     std::atomic<int> connectionFailures {0};

@@ -122,6 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     boost::asio::io_context io;
     TransportContext context {g_harness->config, *g_harness->handler, *g_harness->pool,
                               ConnectionLimits(8, 8)};
+    // The stream's peer is a trusted proxy, so that X-Forwarded-For is read too.
+    QString unused;
+    context.proxies.parse({QStringLiteral("192.0.2.0/24")}, unused);
     FuzzStream server(io);
     FuzzStream client(io);
     server.connect(client);

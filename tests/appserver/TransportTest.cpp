@@ -625,3 +625,77 @@ TEST_F(TransportTest, matchesItsCapsToTheOpenFilesLimit)
     output += QString::fromLocal8Bit(limited.readAll());
     EXPECT_FALSE(output.contains(QStringLiteral("accept failed"))) << output.toStdString();
 }
+
+// Behind a balancer on 127.0.0.1: its X-Forwarded-For names the clients.
+class TrustedProxyTest : public ServerTest
+{
+protected:
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        options.extraServeArguments = {
+            QStringLiteral("--trusted-proxies"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("--max-connections-per-address"), QStringLiteral("2")};
+        return options;
+    }
+
+    static std::string wrongLogin(const std::string &forwardedFor)
+    {
+        return RawHttpClient::post("/login", R"({"operator":"ADMIN","password":"wrong-one"})",
+                                   "X-Forwarded-For: " + forwardedFor + "\r\n");
+    }
+};
+
+TEST_F(TrustedProxyTest, takesTheClientFromTheTrustedProxyOnly)
+{
+    RawHttpClient proxied;
+    ASSERT_TRUE(proxied.connect(server().port(), "127.0.0.1"));
+    ASSERT_TRUE(proxied.send(wrongLogin("6.6.6.6, 198.51.100.7")));
+    EXPECT_EQ(proxied.read(20s).status, 401);
+    RawHttpClient direct;
+    ASSERT_TRUE(direct.connect(server().port(), "127.0.0.2"));
+    ASSERT_TRUE(direct.send(wrongLogin("198.51.100.9")));
+    EXPECT_EQ(direct.read(20s).status, 401);
+
+    const QString log = server().serverLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("from 198.51.100.7"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("from 127.0.0.2"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("6.6.6.6"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("198.51.100.9"))) << log.toStdString();
+}
+
+TEST_F(TrustedProxyTest, capsTheForwardedClientsNotTheProxy)
+{
+    // The proxy holds more connections than one address may, each for another client.
+    std::vector<std::unique_ptr<RawHttpClient>> connections;
+    for (int i = 0; i < 6; ++i) {
+        connections.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(connections.back()->connect(server().port(), "127.0.0.1"));
+    }
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("client " + std::to_string(i));
+        ASSERT_TRUE(connections[size_t(i)]->send(
+            RawHttpClient::post("/ping", json {{"echo", i}}.dump(),
+                                "X-Forwarded-For: 198.51.100." + std::to_string(10 + i) + "\r\n")));
+        const RawHttpClient::Answer answer = connections[size_t(i)]->read(20s);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+    }
+    // One client's requests in flight at once are capped like its connections: requests whose
+    // heads are in and whose bodies are not yet sent hold their places.
+    std::vector<std::unique_ptr<RawHttpClient>> one;
+    int busy = 0;
+    for (int i = 0; i < 3; ++i) {
+        one.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(one.back()->connect(server().port(), "127.0.0.1"));
+        ASSERT_TRUE(one.back()->send("POST /ping HTTP/1.1\r\nHost: a\r\nX-Forwarded-For: "
+                                     "198.51.100.99\r\nContent-Length: 2\r\n\r\n"));
+    }
+    RawHttpClient::Answer refused = one.back()->read(10s);
+    busy += refused.status == 503;
+    EXPECT_EQ(busy, 1) << refused.status << refused.body;
+    EXPECT_EQ(bodyOf(refused)["error"].value("code", ""), "busy");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(one[size_t(i)]->send("{}"));
+        EXPECT_EQ(one[size_t(i)]->read(10s).status, 200);
+    }
+}
