@@ -4,6 +4,7 @@
 
 #include "BalancedInstances.h"
 #include "PostgresInstance.h"
+#include "RawHttpClient.h"
 #include "ServerBackend.h"
 #include "ServerClient.h"
 #include "ServerDatabase.h"
@@ -287,6 +288,83 @@ TEST_F(BalancerTest, releasesAndBlocksStayWholeWhileOneInstanceStopsAndStartsAga
                                          "IDCARDLIBAGRE = 'S' AND DTREFECUSTMES IS NULL"))
                   .toInt(),
               0);
+}
+
+} // namespace
+
+namespace {
+
+// Behind the sample nginx, with the settings its comments give: the instances trust it, so the
+// back-off, the per-address cap and the log see each desktop's own address.
+class BalancedClientsTest : public ServerTest
+{
+protected:
+    static QStringList behindNginx()
+    {
+        return {QStringLiteral("--trusted-proxies"), QStringLiteral("127.0.0.1"),
+                QStringLiteral("--max-connections-per-address"), QStringLiteral("4")};
+    }
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        options.extraServeArguments = behindNginx();
+        return options;
+    }
+
+    static std::string login(const std::string &name, const QString &password)
+    {
+        return RawHttpClient::post(
+            "/login",
+            nlohmann::json {{"operator", name}, {"password", password.toStdString()}}.dump());
+    }
+};
+
+TEST_F(BalancedClientsTest, oneClientsGuessesAndManyDesktopsAtOnceTouchNoOtherClient)
+{
+    ASSERT_NE(server().postgres(), nullptr);
+    QTemporaryDir dir;
+    SecondInstance second(server(), dir.filePath(QStringLiteral("second.log")), behindNginx());
+    ASSERT_TRUE(second.start());
+    const int port = freePort();
+    Nginx nginx(port, server().port(), second.port());
+    ASSERT_TRUE(nginx.ready()) << nginx.output().toStdString();
+
+    // One desktop guesses many names, well past its address's free failures on each instance.
+    RawHttpClient guesser;
+    ASSERT_TRUE(guesser.connect(port, "127.0.0.5"));
+    int waited = 0;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(guesser.send(login("GUESS" + std::to_string(i), QStringLiteral("wrong"))));
+        const int status = guesser.read(std::chrono::seconds(30)).status;
+        ASSERT_TRUE(status == 401 || status == 429) << status;
+        waited += status == 429;
+    }
+    EXPECT_GT(waited, 0) << "the guesser was never slowed";
+
+    // Meanwhile 24 other desktops log in at once, more than one address may hold connections.
+    std::vector<std::unique_ptr<RawHttpClient>> desktops;
+    for (int i = 0; i < 24; ++i) {
+        desktops.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(desktops.back()->connect(port, "127.0.1." + std::to_string(i + 1)));
+    }
+    for (auto &desktop : desktops)
+        ASSERT_TRUE(desktop->send(login("ADMIN", server().demoPassword())));
+    int refused = 0;
+    for (auto &desktop : desktops) {
+        const RawHttpClient::Answer answer = desktop->read(std::chrono::seconds(60));
+        refused += answer.status != 200;
+        EXPECT_EQ(answer.status, 200) << answer.body;
+    }
+    EXPECT_EQ(refused, 0);
+
+    // Each instance logged the guesser's own address.
+    const QString logs = server().serverLog() + [&] {
+        QFile file(dir.filePath(QStringLiteral("second.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    EXPECT_TRUE(logs.contains(QStringLiteral("from 127.0.0.5"))) << logs.left(3000).toStdString();
+    EXPECT_FALSE(
+        logs.contains(QStringLiteral("login refused: operator \"GUESS1\" from 127.0.0.1")));
 }
 
 } // namespace
