@@ -381,6 +381,12 @@ void HttpConnection<Stream>::dispatch()
                keepAlive, {false, true});
         return;
     }
+    if (m_context.draining && path == "/ready") {
+        answer(RequestHandler::error(503, QStringLiteral("stopping"),
+                                     QStringLiteral("Servidor parando: use outra instância.")),
+               false, {true, false});
+        return;
+    }
     if (!RequestHandler::needsDatabase(path)) {
         answer(m_context.handler.handle(path, request.body(), m_client), keepAlive);
         return;
@@ -421,7 +427,7 @@ void HttpConnection<Stream>::answer(HandlerAnswer result, bool keepAlive, Answer
     if (extra.allowPost)
         m_response->set(http::field::allow, "POST");
     m_response->body() = std::move(result.body);
-    const bool staying = keepAlive && !m_context.stopping;
+    const bool staying = keepAlive && !m_context.stopping && !m_context.draining;
     m_response->keep_alive(staying);
     m_response->prepare_payload();
     expiresAfter(std::chrono::seconds(m_context.config.bodyTimeoutSeconds));

@@ -62,6 +62,7 @@ struct HttpServer::Private
                    ConnectionLimits(config.maxConnections, config.maxConnectionsPerAddress)}
         , acceptor(io)
         , retryTimer(io)
+        , drainTimer(io)
     {
         QString checkedAtParse;
         context.proxies.parse(config.trustedProxies, checkedAtParse);
@@ -69,6 +70,7 @@ struct HttpServer::Private
 
     void accept();
     void run();
+    void stopNow();
     void onAccepted(const boost::system::error_code &error, tcp::socket socket);
 
     RequestHandler handler;
@@ -77,6 +79,7 @@ struct HttpServer::Private
     asio::io_context io;
     tcp::acceptor acceptor;
     asio::steady_timer retryTimer;
+    asio::steady_timer drainTimer;
     static constexpr std::chrono::milliseconds firstAcceptDelay {50};
     std::chrono::milliseconds acceptDelay = firstAcceptDelay;
     int acceptFailures = 0;
@@ -281,21 +284,47 @@ bool HttpServer::listen()
 void HttpServer::stop()
 {
     asio::post(d->io, [this] {
-        d->context.stopping = true;
+        const int drain = d->context.config.drainSeconds;
+        if (drain <= 0 || d->context.draining)
+            return d->stopNow();
+        Log::info(
+            QStringLiteral("draining for %1 s before stopping: /ready answers 503").arg(drain));
+        d->context.draining = true;
+        d->drainTimer.expires_after(std::chrono::seconds(drain));
+        d->drainTimer.async_wait([this](const boost::system::error_code &error) {
+            if (error)
+                return;
+            // New connections are refused first; one accepted a moment ago gets the time to
+            // send its request, which is then answered.
+            boost::system::error_code ignored;
+            d->acceptor.close(ignored);
+            d->drainTimer.expires_after(std::chrono::milliseconds(300));
+            d->drainTimer.async_wait([this](const boost::system::error_code &failure) {
+                if (!failure)
+                    d->stopNow();
+            });
+        });
+    });
+}
+
+void HttpServer::Private::stopNow()
+{
+    {
+        context.stopping = true;
         boost::system::error_code ignored;
-        d->acceptor.close(ignored);
-        d->retryTimer.cancel();
+        acceptor.close(ignored);
+        retryTimer.cancel();
         std::vector<std::shared_ptr<OpenConnection>> open;
         {
-            std::lock_guard lock(d->context.mutex);
-            for (const auto &entry : d->context.connections) {
+            std::lock_guard lock(context.mutex);
+            for (const auto &entry : context.connections) {
                 if (auto connection = entry.second.lock())
                     open.push_back(std::move(connection));
             }
         }
         for (const auto &connection : open)
             connection->stopWhenIdle();
-    });
+    }
 }
 
 bool HttpServer::isRunning() const

@@ -52,6 +52,8 @@ const ValueOption valueOptions[] = {
     {"queue-limit", "N", "Requests waiting for a database thread (default 256); more get 503."},
     {"tls-cert", "FILE", "PEM certificate chain: serve HTTPS (with --tls-key)."},
     {"tls-key", "FILE", "PEM private key of the certificate."},
+    {"drain-seconds", "SECONDS",
+     "On SIGTERM, serve on this long with /ready answering 503 before stopping (default 0)."},
     {"trusted-proxies", "LIST",
      "Balancers (addresses or subnets, comma-separated) whose X-Forwarded-For names the client."},
 };
@@ -123,7 +125,7 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "server/queue_limit, server/retry_after, security/backoff_free_failures,\n"
             "security/backoff_free_failures_per_address, security/backoff_first_delay,\n"
             "security/backoff_max_delay, security/backoff_forget, server/tls_certificate,\n"
-            "server/tls_key, server/trusted_proxies.\n"
+            "server/tls_key, server/trusted_proxies, server/drain_seconds.\n"
             "Command-line options override the file.\n"
             "\nAdministration: appserver operator|group|branch-right|branch ... with the database\n"
             "options (appserver operator --help lists them).\n");
@@ -182,6 +184,7 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
          &ServerConfig::maxConnectionsPerAddress},
         {"queue-limit", "server/queue_limit", 1, 1000000, &ServerConfig::queueLimit},
         {nullptr, "server/retry_after", 1, 3600, &ServerConfig::retryAfterSeconds},
+        {"drain-seconds", "server/drain_seconds", 0, 300, &ServerConfig::drainSeconds},
     };
     struct ThrottleOption
     {

@@ -51,6 +51,8 @@ struct ServerConfig
     QString tlsKey; // PEM private key file, readable by the server alone
     // Balancers whose X-Forwarded-For names the client (addresses or subnets); none by default.
     QStringList trustedProxies;
+    // On SIGTERM: seconds of serving on with /ready at 503, so that a balancer moves away first.
+    int drainSeconds = 0;
 };
 
 struct ConfigParseResult

@@ -24,6 +24,8 @@ struct TransportContext
     ConnectionLimits limits;
     TrustedProxies proxies;
     std::atomic<bool> stopping {false};
+    // Stopping soon: /ready answers 503 and every answer closes its connection.
+    std::atomic<bool> draining {false};
     // Failures that escaped a connection's handler and closed it; none is expected.
     std::atomic<int> connectionFailures {0};
 

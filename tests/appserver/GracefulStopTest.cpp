@@ -140,3 +140,41 @@ TEST_F(GracefulStopTest, everyReleaseRecordedDuringAStopWasAnswered)
 }
 
 } // namespace
+
+namespace {
+
+class DrainTest : public ServerTest
+{
+protected:
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        options.extraServeArguments = {QStringLiteral("--drain-seconds"), QStringLiteral("2")};
+        return options;
+    }
+};
+
+TEST_F(DrainTest, answersReadyWith503AndServesOnForTheDrainThenStops)
+{
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(pid_t(server().processId()), SIGTERM);
+    std::this_thread::sleep_for(200ms);
+    {
+        RawHttpClient raw;
+        ASSERT_TRUE(raw.connect(server().port()));
+        ASSERT_TRUE(raw.send(RawHttpClient::post("/ready", "{}")));
+        RawHttpClient::Answer ready = raw.read(10s);
+        EXPECT_EQ(ready.status, 503) << ready.body;
+        EXPECT_EQ(json::parse(ready.body, nullptr, false)["error"].value("code", ""), "stopping");
+    }
+    RawHttpClient raw;
+    ASSERT_TRUE(raw.connect(server().port()));
+    ASSERT_TRUE(raw.send(RawHttpClient::post("/ping", R"({"echo":3})")));
+    RawHttpClient::Answer ping = raw.read(10s);
+    EXPECT_EQ(ping.status, 200);
+    EXPECT_EQ(ping.headers["connection"], "close"); // the balancer keeps no connection to it
+    EXPECT_EQ(server().stop(), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - signalled, 2s);
+}
+
+} // namespace
