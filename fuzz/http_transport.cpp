@@ -114,6 +114,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     g_harness->handler = std::make_unique<RequestHandler>(
         *g_harness->connections, *g_harness->sessions, g_harness->registry);
     g_harness->pool = std::make_unique<WorkerPool>(1, 4);
+    // The fuzzer ends with exit(): the database thread must be gone before the statics are.
+    std::atexit([] { g_harness->pool->stop(); });
     return 0;
 }
 
