@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <set>
 #include <thread>
@@ -137,12 +138,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto connection = std::make_shared<HttpConnection<FuzzStream>>(std::move(server), context,
                                                                    std::move(ticket), false);
     connection->start(1);
-    const std::weak_ptr<HttpConnection<FuzzStream>> watched = connection;
     connection.reset();
     io.run();
-    // A database thread may hold the last reference a moment longer.
-    while (!watched.expired())
+    // The database thread may still be destroying the connection, which uses the context: a
+    // job after it runs once it is done.
+    for (;;) {
+        std::promise<void> passed;
+        std::future<void> done = passed.get_future();
+        if (g_harness->pool->tryPost([&passed] { passed.set_value(); })) {
+            done.wait();
+            break;
+        }
         std::this_thread::yield();
+    }
     if (context.connectionFailures > 0)
         fail("a failure escaped the connection's handlers", std::string(client.str()));
     checkAnswers(std::string(client.str()));
