@@ -14,7 +14,9 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,13 +35,44 @@ class OpenConnection
 {
 public:
     virtual ~OpenConnection() = default;
-    // From any thread: closes the connection unless a request is in flight, whose answer goes
-    // out first.
+    // From any thread: closes the connection unless a request's head has arrived; that request
+    // is read and answered first.
     virtual void stopWhenIdle() = 0;
 };
 
 using PlainStream = boost::beast::tcp_stream;
 using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+
+// What a connection does with the transport under its stream: TCP for the server's streams,
+// something else for a stream in memory (which specialises this).
+template<class Stream>
+struct StreamTransport
+{
+    static std::string peerAddress(Stream &stream)
+    {
+        boost::beast::error_code error;
+        const auto endpoint =
+            boost::beast::get_lowest_layer(stream).socket().remote_endpoint(error);
+        return error ? std::string() : endpoint.address().to_string();
+    }
+    static void expiresAfter(Stream &stream, std::chrono::steady_clock::duration limit)
+    {
+        boost::beast::get_lowest_layer(stream).expires_after(limit);
+    }
+    static void shutdownSend(Stream &stream)
+    {
+        boost::beast::error_code ignored;
+        boost::beast::get_lowest_layer(stream).socket().shutdown(
+            boost::asio::ip::tcp::socket::shutdown_send, ignored);
+    }
+    static void close(Stream &stream)
+    {
+        boost::beast::error_code ignored;
+        auto &lowest = boost::beast::get_lowest_layer(stream);
+        lowest.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+        lowest.close();
+    }
+};
 
 // One client connection, driven by completion handlers on a strand of its own: no thread waits
 // for it. Requests are read one at a time (a pipelined one waits in the buffer), so answers go
@@ -50,11 +83,10 @@ class HttpConnection : public OpenConnection,
                        public std::enable_shared_from_this<HttpConnection<Stream>>
 {
 public:
-    // overAddressCap: the client's address holds too many connections already; its request gets
-    // 503 and the connection is closed. tls: the context for a TLS stream, nullptr for plain.
-    HttpConnection(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context *tls,
-                   TransportContext &context, std::unique_ptr<ConnectionLimits::Ticket> ticket,
-                   bool overAddressCap);
+    // overAddressCap: the client's address holds too many connections already; the connection
+    // gets 503 at once, without a ticket, and is closed.
+    HttpConnection(Stream stream, TransportContext &context,
+                   std::unique_ptr<ConnectionLimits::Ticket> ticket, bool overAddressCap);
     ~HttpConnection() override;
 
     void start(std::uint64_t id);
@@ -63,34 +95,54 @@ public:
 private:
     using std::enable_shared_from_this<HttpConnection<Stream>>::shared_from_this;
 
-    boost::beast::tcp_stream &transport();
+    void expiresAfter(std::chrono::steady_clock::duration limit);
+
+    // Runs a step of the connection; a failure that escapes it closes this connection only.
+    template<class Step>
+    void guarded(Step &&step);
 
     void handshake();
     void awaitNextRequest();
     void readHeader();
-    void onHeader(boost::beast::error_code error);
+    void onHeader();
     void readBody();
-    void onBody(boost::beast::error_code error);
+    void onBody();
+    // Feeds the parser what is buffered, then reads more until the head (or the whole
+    // message) is parsed.
+    void parse();
+    void onRead(boost::beast::error_code error, std::size_t bytes);
+    // The buffer is full and the parser still needs more.
+    void onOverflow();
     // A message the parser refused gets its answer; any other failure just closes.
     void endOnError(boost::beast::error_code error);
     void dispatch();
     void answer(HandlerAnswer answer, bool keepAlive, AnswerHeaders extra = {});
     void onWritten(boost::beast::error_code error, bool keepAlive);
     void refuse(int status, const QString &code, const QString &message, AnswerHeaders extra = {});
+    void refuseOverCap();
     void drainAndClose();
     void close();
 
     Stream m_stream;
     boost::asio::any_io_executor m_executor;
     boost::beast::flat_buffer m_buffer;
+    bool m_readingBody = false;
+    std::size_t m_headBytes = 0;
+    std::size_t m_headFields = 0;
+    std::uint64_t m_framedBytes = 0; // a chunked body's data, extensions and size lines
+    std::function<void(std::uint64_t, std::string_view, boost::beast::error_code &)>
+        m_onChunkHeader;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;
     TransportContext &m_context;
     std::unique_ptr<ConnectionLimits::Ticket> m_ticket;
     const bool m_overAddressCap;
-    QString m_peer;
+    QString m_peer; // the connection's peer
+    QString m_client; // the current request's client: the peer, or whom a trusted proxy names
+    bool m_fromProxy = false;
+    std::unique_ptr<ConnectionLimits::Ticket> m_requestTicket; // a proxied request's place
     std::uint64_t m_id = 0;
-    bool m_inFlight = false; // a request is being answered: a stop waits for its answer
+    bool m_inFlight = false; // a request's head has arrived: a stop waits for its answer
     bool m_closed = false;
     std::size_t m_drained = 0;
     std::string m_scratch;
@@ -98,3 +150,4 @@ private:
 
 extern template class HttpConnection<PlainStream>;
 extern template class HttpConnection<TlsStream>;
+// The members are defined in HttpConnectionImpl.h, where another stream can instantiate them.

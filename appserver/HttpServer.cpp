@@ -2,9 +2,12 @@
 
 #include "appserver/HttpConnection.h"
 #include "appserver/Log.h"
+#include "appserver/OpenFilesLimit.h"
 #include "appserver/RequestHandler.h"
 #include "appserver/TransportContext.h"
 #include "appserver/WorkerPool.h"
+
+#include <QFile>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -13,6 +16,11 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <openssl/ssl.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -20,6 +28,29 @@
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
+
+namespace {
+
+const char *const forwardSecretCiphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305:"
+    "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-GCM-SHA384:DHE-RSA-CHACHA20-POLY1305";
+
+void warnOfReadableKey(const QString &path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return;
+    const unsigned mode = status.st_mode & 07777;
+    if (mode & S_IRWXO)
+        Log::warning(QStringLiteral("TLS key %1 is open to other users (mode %2): make it "
+                                    "readable by the server alone (chmod 600)")
+                         .arg(path, QString::number(mode, 8).rightJustified(4, QLatin1Char('0'))));
+}
+
+} // namespace
 
 struct HttpServer::Private
 {
@@ -31,9 +62,15 @@ struct HttpServer::Private
                    ConnectionLimits(config.maxConnections, config.maxConnectionsPerAddress)}
         , acceptor(io)
         , retryTimer(io)
-    { }
+        , drainTimer(io)
+    {
+        QString checkedAtParse;
+        context.proxies.parse(config.trustedProxies, checkedAtParse);
+    }
 
     void accept();
+    void run();
+    void stopNow();
     void onAccepted(const boost::system::error_code &error, tcp::socket socket);
 
     RequestHandler handler;
@@ -42,6 +79,11 @@ struct HttpServer::Private
     asio::io_context io;
     tcp::acceptor acceptor;
     asio::steady_timer retryTimer;
+    asio::steady_timer drainTimer;
+    static constexpr std::chrono::milliseconds firstAcceptDelay {50};
+    std::chrono::milliseconds acceptDelay = firstAcceptDelay;
+    int acceptFailures = 0;
+    std::chrono::steady_clock::time_point lastAcceptLog;
     std::unique_ptr<asio::ssl::context> tls;
     QString bindError;
     std::atomic<bool> running {false};
@@ -60,26 +102,38 @@ void HttpServer::Private::onAccepted(const boost::system::error_code &error, tcp
     if (context.stopping || !acceptor.is_open())
         return;
     if (error) {
-        // Out of descriptors, say: wait a little instead of spinning on the same failure.
-        Log::warning(
-            QStringLiteral("accept failed: %1").arg(QString::fromStdString(error.message())));
-        retryTimer.expires_after(std::chrono::milliseconds(100));
+        // Out of descriptors, say: wait longer after each failure instead of spinning on it, and
+        // log one line for a run of them.
+        ++acceptFailures;
+        const auto now = std::chrono::steady_clock::now();
+        if (acceptFailures == 1 || now - lastAcceptLog >= std::chrono::seconds(10)) {
+            Log::warning(QStringLiteral("accept failed %1 time(s): %2; retrying in %3 ms")
+                             .arg(acceptFailures)
+                             .arg(QString::fromStdString(error.message()))
+                             .arg(acceptDelay.count()));
+            lastAcceptLog = now;
+        }
+        retryTimer.expires_after(acceptDelay);
+        acceptDelay = std::min(acceptDelay * 2, std::chrono::milliseconds(1000));
         retryTimer.async_wait([this](const boost::system::error_code &failure) {
             if (!failure)
                 accept();
         });
         return;
     }
+    acceptFailures = 0;
+    acceptDelay = firstAcceptDelay;
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored); // small answers go out at once
     const auto endpoint = socket.remote_endpoint(ignored);
     const std::string address = ignored ? std::string() : endpoint.address().to_string();
     ConnectionLimits::Admission admission;
-    auto ticket = context.limits.admit(address, admission);
-    if (!ticket) {
+    // A balancer's connections carry many clients: its requests are counted per client.
+    auto ticket = context.limits.admit(address, admission, !context.proxies.contains(address));
+    if (admission == ConnectionLimits::Admission::ServerFull) {
         Log::warning(QStringLiteral("connection from %1 closed: %2 connections open")
                          .arg(QString::fromStdString(address))
-                         .arg(context.config.maxConnections));
+                         .arg(context.limits.open()));
         socket.close(ignored);
     } else {
         const bool overCap = admission == ConnectionLimits::Admission::AddressFull;
@@ -93,19 +147,55 @@ void HttpServer::Private::onAccepted(const boost::system::error_code &error, tcp
             connection->start(id);
         };
         if (tls)
-            begin(std::make_shared<HttpConnection<TlsStream>>(std::move(socket), tls.get(), context,
-                                                              std::move(ticket), overCap));
+            begin(std::make_shared<HttpConnection<TlsStream>>(TlsStream(std::move(socket), *tls),
+                                                              context, std::move(ticket), overCap));
         else
-            begin(std::make_shared<HttpConnection<PlainStream>>(std::move(socket), nullptr, context,
-                                                                std::move(ticket), overCap));
+            begin(std::make_shared<HttpConnection<PlainStream>>(
+                PlainStream(std::move(socket)), context, std::move(ticket), overCap));
     }
     accept();
+}
+
+// Connections catch their own failures; this is the last line, so that no handler can end the
+// process.
+void HttpServer::Private::run()
+{
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (const std::exception &failure) {
+            ++context.connectionFailures;
+            Log::error(QStringLiteral("a network handler failed: %1")
+                           .arg(QString::fromUtf8(failure.what())));
+        }
+    }
 }
 
 HttpServer::HttpServer(const ServerConfig &config, DatabaseConnections &connections,
                        const SessionStore &sessions, const ServiceRegistry &registry)
     : d(std::make_unique<Private>(config, connections, sessions, registry))
-{ }
+{
+    // A cap the process cannot keep would end in failed accepts: match the caps to the limit.
+    const long files = OpenFilesLimit::raiseToHard();
+    if (files > 0) {
+        const long room = files - OpenFilesLimit::reserved(config.threads, config.ioThreads);
+        const int allowed = int(std::clamp(room, 1L, long(config.maxConnections)));
+        if (allowed < config.maxConnections)
+            Log::warning(QStringLiteral("the open-files limit (%1) allows %2 connections: "
+                                        "max_connections lowered from %3 to %2")
+                             .arg(files)
+                             .arg(allowed)
+                             .arg(config.maxConnections));
+        if (allowed < config.maxConnectionsPerAddress)
+            Log::warning(QStringLiteral("the open-files limit (%1) allows %2 connections: "
+                                        "max_connections_per_address lowered from %3 to %2")
+                             .arg(files)
+                             .arg(allowed)
+                             .arg(config.maxConnectionsPerAddress));
+        d->context.limits.lowerCaps(allowed, allowed);
+    }
+}
 
 HttpServer::~HttpServer()
 {
@@ -132,6 +222,14 @@ int HttpServer::bind(const QString &address, int port)
         if (failure) {
             d->bindError = QStringLiteral("TLS key %1 cannot be used: %2")
                                .arg(config.tlsKey, QString::fromStdString(failure.message()));
+            return -1;
+        }
+        warnOfReadableKey(config.tlsKey);
+        // TLS 1.2 with forward secrecy and AEAD only; TLS 1.3's suites all are.
+        SSL_CTX *native = d->tls->native_handle();
+        if (SSL_CTX_set_cipher_list(native, forwardSecretCiphers) != 1
+            || SSL_CTX_set_dh_auto(native, 1) != 1) {
+            d->bindError = QStringLiteral("TLS cipher suites cannot be set");
             return -1;
         }
     }
@@ -174,8 +272,8 @@ bool HttpServer::listen()
     d->accept();
     std::vector<std::thread> threads;
     for (int i = 1; i < d->context.config.ioThreads; ++i)
-        threads.emplace_back([this] { d->io.run(); });
-    d->io.run();
+        threads.emplace_back([this] { d->run(); });
+    d->run();
     for (std::thread &thread : threads)
         thread.join();
     d->pool.stop();
@@ -186,21 +284,47 @@ bool HttpServer::listen()
 void HttpServer::stop()
 {
     asio::post(d->io, [this] {
-        d->context.stopping = true;
+        const int drain = d->context.config.drainSeconds;
+        if (drain <= 0 || d->context.draining)
+            return d->stopNow();
+        Log::info(
+            QStringLiteral("draining for %1 s before stopping: /ready answers 503").arg(drain));
+        d->context.draining = true;
+        d->drainTimer.expires_after(std::chrono::seconds(drain));
+        d->drainTimer.async_wait([this](const boost::system::error_code &error) {
+            if (error)
+                return;
+            // New connections are refused first; one accepted a moment ago gets the time to
+            // send its request, which is then answered.
+            boost::system::error_code ignored;
+            d->acceptor.close(ignored);
+            d->drainTimer.expires_after(std::chrono::milliseconds(300));
+            d->drainTimer.async_wait([this](const boost::system::error_code &failure) {
+                if (!failure)
+                    d->stopNow();
+            });
+        });
+    });
+}
+
+void HttpServer::Private::stopNow()
+{
+    {
+        context.stopping = true;
         boost::system::error_code ignored;
-        d->acceptor.close(ignored);
-        d->retryTimer.cancel();
+        acceptor.close(ignored);
+        retryTimer.cancel();
         std::vector<std::shared_ptr<OpenConnection>> open;
         {
-            std::lock_guard lock(d->context.mutex);
-            for (const auto &entry : d->context.connections) {
+            std::lock_guard lock(context.mutex);
+            for (const auto &entry : context.connections) {
                 if (auto connection = entry.second.lock())
                     open.push_back(std::move(connection));
             }
         }
         for (const auto &connection : open)
             connection->stopWhenIdle();
-    });
+    }
 }
 
 bool HttpServer::isRunning() const

@@ -1,6 +1,7 @@
 #include "appserver/ServerConfig.h"
 
 #include "appserver/PasswordRules.h"
+#include "appserver/TrustedProxies.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -61,6 +62,10 @@ const ValueOption valueOptions[] = {
     {"queue-limit", "N", "Requests waiting for a database thread (default 256); more get 503."},
     {"tls-cert", "FILE", "PEM certificate chain: serve HTTPS (with --tls-key)."},
     {"tls-key", "FILE", "PEM private key of the certificate."},
+    {"drain-seconds", "SECONDS",
+     "On SIGTERM, serve on this long with /ready answering 503 before stopping (default 0)."},
+    {"trusted-proxies", "LIST",
+     "Balancers (addresses or subnets, comma-separated) whose X-Forwarded-For names the client."},
 };
 
 struct IntOption
@@ -206,7 +211,8 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
             "security/backoff_free_failures_per_address, security/backoff_first_delay,\n"
             "security/backoff_max_delay, security/backoff_forget,\n"
             "security/backoff_free_failures_per_name, security/backoff_log_interval,\n"
-            "server/tls_certificate, server/tls_key, history/reader_groups.\n"
+            "server/tls_certificate, server/tls_key, history/reader_groups,\n"
+            "server/trusted_proxies, server/drain_seconds.\n"
             "Command-line options override the file.\n"
             "\nAdministration: appserver operator|group|branch-right|branch ... with the database\n"
             "options (appserver operator --help lists them).\n");
@@ -268,6 +274,7 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
          &ServerConfig::maxConnectionsPerAddress},
         {"queue-limit", "server/queue_limit", 1, 1000000, &ServerConfig::queueLimit},
         {nullptr, "server/retry_after", 1, 3600, &ServerConfig::retryAfterSeconds},
+        {"drain-seconds", "server/drain_seconds", 0, 300, &ServerConfig::drainSeconds},
     };
     struct ThrottleOption
     {
@@ -329,6 +336,18 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
                     config.historyReaderGroups << group.trimmed().toUpper();
             }
         }
+    }
+    // An INI value with commas reads as a list.
+    knownKeys.insert(QStringLiteral("server/trusted_proxies"));
+    if (parser.isSet(QStringLiteral("trusted-proxies")))
+        config.trustedProxies = parser.value(QStringLiteral("trusted-proxies")).split(u',');
+    else if (ini && ini->contains(QStringLiteral("server/trusted_proxies")))
+        config.trustedProxies = ini->value(QStringLiteral("server/trusted_proxies")).toStringList();
+    {
+        TrustedProxies proxies;
+        QString error;
+        if (!proxies.parse(config.trustedProxies, error))
+            return fail(QStringLiteral("Invalid value for trusted-proxies: %1").arg(error));
     }
 
     if (value("log-level", QStringLiteral("log/level"), text)

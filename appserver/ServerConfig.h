@@ -61,6 +61,10 @@ struct ServerConfig
     // The operator groups that may read the release history; empty: who may block and who may
     // authorize releases.
     QStringList historyReaderGroups;
+    // Balancers whose X-Forwarded-For names the client (addresses or subnets); none by default.
+    QStringList trustedProxies;
+    // On SIGTERM: seconds of serving on with /ready at 503, so that a balancer moves away first.
+    int drainSeconds = 0;
 };
 
 struct ConfigParseResult

@@ -2,6 +2,7 @@
 
 #include "appserver/ConnectionLimits.h"
 #include "appserver/ServerConfig.h"
+#include "appserver/TrustedProxies.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +22,12 @@ struct TransportContext
     const RequestHandler &handler;
     WorkerPool &pool;
     ConnectionLimits limits;
+    TrustedProxies proxies;
     std::atomic<bool> stopping {false};
+    // Stopping soon: /ready answers 503 and every answer closes its connection.
+    std::atomic<bool> draining {false};
+    // Failures that escaped a connection's handler and closed it; none is expected.
+    std::atomic<int> connectionFailures {0};
 
     std::mutex mutex;
     std::map<std::uint64_t, std::weak_ptr<OpenConnection>> connections;

@@ -18,7 +18,7 @@ build="${1:?build directory}"
 seconds="${2:-30}"
 shift $(( $# >= 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(packet_decoder filter_parser selection_parser variant_json request_handler)
+[ ${#targets[@]} -eq 0 ] && targets=(packet_decoder filter_parser selection_parser variant_json request_handler http_transport)
 
 compiler="${FUZZ_CXX:-clang++-14}"
 launcher=()
@@ -44,7 +44,11 @@ pids=()
 for target in "${targets[@]}"; do
     scratch="$build/corpus-$target"
     mkdir -p "$scratch" "$build/crashes-$target"
-    "$build/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    extra=()
+    [ -f "$here/$target.dict" ] && extra+=(-dict="$here/$target.dict")
+    # The transport's faults lie past its limits (64 KiB fields), beyond the default length.
+    [ "$target" = http_transport ] && extra+=(-max_len=131072 -len_control=0)
+    "$build/fuzz_$target" "${extra[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$build/crashes-$target/" -print_final_stats=1 \
         "$scratch" "$here/corpus/$target" >"$build/$target.log" 2>&1 &
     pids+=($!)

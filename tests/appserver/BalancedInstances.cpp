@@ -18,7 +18,8 @@ int freePort()
     return probe.serverPort();
 }
 
-SecondInstance::SecondInstance(const AppServerProcess &first, QString logFile)
+SecondInstance::SecondInstance(const AppServerProcess &first, QString logFile,
+                               const QStringList &extraArguments)
     : m_arguments({QStringLiteral("--serve"), QStringLiteral("--listen"),
                    QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                    QString::number(freePort()), QStringLiteral("--db-driver"),
@@ -30,6 +31,7 @@ SecondInstance::SecondInstance(const AppServerProcess &first, QString logFile)
     , m_logFile(std::move(logFile))
 {
     m_port = m_arguments[4].toInt();
+    m_arguments += extraArguments;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PGPASSWORD"), first.postgres()->password());
     m_process.setProcessEnvironment(environment);

@@ -15,7 +15,9 @@ int freePort();
 class SecondInstance
 {
 public:
-    SecondInstance(const AppServerProcess &first, QString logFile);
+    // extraArguments: settings besides the first's database, such as the trusted proxies.
+    SecondInstance(const AppServerProcess &first, QString logFile,
+                   const QStringList &extraArguments = {});
     ~SecondInstance();
     SecondInstance(const SecondInstance &) = delete;
     SecondInstance &operator=(const SecondInstance &) = delete;

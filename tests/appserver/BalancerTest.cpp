@@ -4,6 +4,7 @@
 
 #include "BalancedInstances.h"
 #include "PostgresInstance.h"
+#include "RawHttpClient.h"
 #include "ServerBackend.h"
 #include "ServerClient.h"
 #include "ServerDatabase.h"
@@ -24,10 +25,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -290,6 +294,172 @@ TEST_F(BalancerTest, releasesAndBlocksStayWholeWhileOneInstanceStopsAndStartsAga
                                          "IDCARDLIBAGRE = 'S' AND DTREFECUSTMES IS NULL"))
                   .toInt(),
               0);
+}
+
+} // namespace
+
+namespace {
+
+// Behind the sample nginx, with the settings its comments give: the instances trust it, so the
+// back-off, the per-address cap and the log see each desktop's own address.
+class BalancedClientsTest : public ServerTest
+{
+protected:
+    static QStringList behindNginx()
+    {
+        return {QStringLiteral("--trusted-proxies"), QStringLiteral("127.0.0.1"),
+                QStringLiteral("--max-connections-per-address"), QStringLiteral("4")};
+    }
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        options.extraServeArguments = behindNginx();
+        return options;
+    }
+
+    static std::string login(const std::string &name, const QString &password)
+    {
+        return RawHttpClient::post(
+            "/login",
+            nlohmann::json {{"operator", name}, {"password", password.toStdString()}}.dump());
+    }
+};
+
+TEST_F(BalancedClientsTest, oneClientsGuessesAndManyDesktopsAtOnceTouchNoOtherClient)
+{
+    ASSERT_NE(server().postgres(), nullptr);
+    QTemporaryDir dir;
+    SecondInstance second(server(), dir.filePath(QStringLiteral("second.log")), behindNginx());
+    ASSERT_TRUE(second.start());
+    const int port = freePort();
+    Nginx nginx(port, server().port(), second.port());
+    ASSERT_TRUE(nginx.ready()) << nginx.output().toStdString();
+
+    // One desktop guesses many names, well past its address's free failures on each instance.
+    RawHttpClient guesser;
+    ASSERT_TRUE(guesser.connect(port, "127.0.0.5"));
+    int waited = 0;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(guesser.send(login("GUESS" + std::to_string(i), QStringLiteral("wrong"))));
+        const int status = guesser.read(std::chrono::seconds(30)).status;
+        ASSERT_TRUE(status == 401 || status == 429) << status;
+        waited += status == 429;
+    }
+    EXPECT_GT(waited, 0) << "the guesser was never slowed";
+
+    // Meanwhile 24 other desktops log in at once, more than one address may hold connections.
+    std::vector<std::unique_ptr<RawHttpClient>> desktops;
+    for (int i = 0; i < 24; ++i) {
+        desktops.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(desktops.back()->connect(port, "127.0.1." + std::to_string(i + 1)));
+    }
+    for (auto &desktop : desktops)
+        ASSERT_TRUE(desktop->send(login("ADMIN", server().demoPassword())));
+    int refused = 0;
+    for (auto &desktop : desktops) {
+        const RawHttpClient::Answer answer = desktop->read(std::chrono::seconds(60));
+        refused += answer.status != 200;
+        EXPECT_EQ(answer.status, 200) << answer.body;
+    }
+    EXPECT_EQ(refused, 0);
+
+    // Each instance logged the guesser's own address.
+    const QString logs = server().serverLog() + [&] {
+        QFile file(dir.filePath(QStringLiteral("second.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    EXPECT_TRUE(logs.contains(QStringLiteral("from 127.0.0.5"))) << logs.left(3000).toStdString();
+    EXPECT_FALSE(
+        logs.contains(QStringLiteral("login refused: operator \"GUESS1\" from 127.0.0.1")));
+}
+
+} // namespace
+
+namespace {
+
+// The guide's rolling restart: stop one instance (it drains), start it, wait for its /ready,
+// then the next; nginx's own errors answer in the protocol's JSON.
+class RollingRestartTest : public ServerTest
+{
+protected:
+    static QStringList asInTheGuide()
+    {
+        return {QStringLiteral("--trusted-proxies"), QStringLiteral("127.0.0.1"),
+                QStringLiteral("--drain-seconds"), QStringLiteral("5")};
+    }
+};
+
+bool waitReady(int port)
+{
+    httplib::Client direct("127.0.0.1", port);
+    for (int i = 0; i < 100; ++i) {
+        if (auto answer = direct.Post("/ready", "{}", "application/json");
+            answer && answer->status == 200)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST_F(RollingRestartTest, restartsEachInstanceWithNoFailedCallThroughNginx)
+{
+    ASSERT_NE(server().postgres(), nullptr);
+    QTemporaryDir dir;
+    SecondInstance first(server(), dir.filePath(QStringLiteral("first.log")), asInTheGuide());
+    SecondInstance second(server(), dir.filePath(QStringLiteral("second.log")), asInTheGuide());
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(second.start());
+    const int port = freePort();
+    Nginx nginx(port, first.port(), second.port());
+    ASSERT_TRUE(nginx.ready()) << nginx.output().toStdString();
+    const QString token =
+        ServerClient("127.0.0.1", port).login(QStringLiteral("ADMIN"), server().demoPassword());
+    ASSERT_FALSE(token.isEmpty());
+
+    std::atomic<bool> done {false};
+    std::atomic<int> calls {0};
+    std::vector<std::string> failures;
+    std::mutex failuresMutex;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i) {
+        callers.emplace_back([&] {
+            ServerClient balanced("127.0.0.1", port);
+            while (!done) {
+                const HttpAnswer answer = balanced.release(token, QStringLiteral("getMesCard"),
+                                                           {text("0100"), text("T"), text("T")});
+                ++calls;
+                if (answer.status != 200 || resultCode(answer) != 0) {
+                    std::lock_guard lock(failuresMutex);
+                    failures.push_back(describe(answer).toStdString());
+                }
+            }
+        });
+    }
+    for (SecondInstance *instance : {&first, &second}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(instance->stop(), 0);
+        ASSERT_TRUE(instance->start());
+        ASSERT_TRUE(waitReady(instance->port()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    done = true;
+    for (std::thread &caller : callers)
+        caller.join();
+    EXPECT_GT(calls, 100);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: "
+                                  << (failures.empty() ? std::string() : failures.front());
+
+    // With no instance left, nginx answers itself, in JSON.
+    first.stop();
+    second.stop();
+    httplib::Client balanced("127.0.0.1", port);
+    const auto unavailable = balanced.Post("/ping", "{}", "application/json");
+    ASSERT_TRUE(unavailable);
+    EXPECT_EQ(unavailable->status, 502);
+    const nlohmann::json body = nlohmann::json::parse(unavailable->body, nullptr, false);
+    EXPECT_TRUE(body.is_object() && body.value("ok", true) == false) << unavailable->body;
+    EXPECT_EQ(body.is_object() ? body["error"].value("code", "") : "", "unavailable");
+    EXPECT_TRUE(unavailable->get_header_value("Content-Type").starts_with("application/json"));
 }
 
 } // namespace

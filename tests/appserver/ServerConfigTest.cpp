@@ -254,4 +254,27 @@ TEST(ServerConfigTest, givesLibpqEveryHostOnlyForWritesAndTheQuotedPasswordFile)
     EXPECT_EQ(postgresOptions(settings),
               QStringLiteral("target_session_attrs=read-write;connect_timeout=3;"
                              "port='5432,5433';passfile='/etc/cdp 31400/it\\'s\\\\pgpass'"));
+TEST(ServerConfigTest, readsTheTrustedProxiesFromTheFileOrTheOption)
+{
+    QTemporaryDir dir;
+    const QString ini =
+        writeIni(dir, "[server]\ntrusted_proxies=127.0.0.1, 10.0.0.0/8\n[database]\npath=x.db\n");
+    const ConfigParseResult fromFile = parse({QStringLiteral("--config"), ini});
+    ASSERT_EQ(fromFile.outcome, ConfigParseResult::Outcome::Run) << fromFile.text.toStdString();
+    EXPECT_EQ(fromFile.config.trustedProxies.size(), 2);
+
+    const ConfigParseResult fromOption =
+        parse({QStringLiteral("--config"), ini, QStringLiteral("--trusted-proxies"),
+               QStringLiteral("192.0.2.10")});
+    ASSERT_EQ(fromOption.outcome, ConfigParseResult::Outcome::Run);
+    EXPECT_EQ(fromOption.config.trustedProxies, QStringList {QStringLiteral("192.0.2.10")});
+
+    const ConfigParseResult none = parse({QStringLiteral("--db"), QStringLiteral("x.db")});
+    EXPECT_TRUE(none.config.trustedProxies.isEmpty());
+
+    const ConfigParseResult bad =
+        parse({QStringLiteral("--db"), QStringLiteral("x.db"), QStringLiteral("--trusted-proxies"),
+               QStringLiteral("127.0.0.1,balancer")});
+    EXPECT_EQ(bad.outcome, ConfigParseResult::Outcome::Error);
+    EXPECT_TRUE(bad.text.contains(QStringLiteral("\"balancer\""))) << bad.text.toStdString();
 }

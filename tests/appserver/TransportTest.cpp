@@ -7,7 +7,10 @@
 #include "ServerTestFixture.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -406,4 +409,306 @@ TEST_F(OverloadTest, answers503WithRetryAfterWhenTheDatabaseThreadsAreBusy)
     }
     EXPECT_GE(busy, 1);
     EXPECT_EQ(client().postJson("/ping", json::object()).status, 200);
+}
+
+TEST_F(TransportTest, refusesOverLongFieldsInTheHeadAndTheTrailerAndServesOn)
+{
+    const std::string longName(65536, 'n');
+    const std::string longValue(65535, 'a');
+    std::string manyFields;
+    for (int i = 0; i < 10000; ++i)
+        manyFields += "X-" + std::to_string(i) + ": b\r\n";
+    const std::string chunked = head("Transfer-Encoding: chunked\r\n") + "2\r\n{}\r\n0\r\n";
+    struct Case
+    {
+        const char *name;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"name in the head", head(longName + ": x\r\nContent-Length: 2\r\n") + "{}"},
+        {"value in the head", head("X: " + longValue + "\r\nContent-Length: 2\r\n") + "{}"},
+        {"count in the head", head(manyFields + "Content-Length: 2\r\n") + "{}"},
+        {"name in the trailer", chunked + longName + ": x\r\n\r\n"},
+        {"value in the trailer", chunked + "X: " + longValue + "\r\n\r\n"},
+        {"count in the trailer", chunked + manyFields + "\r\n"},
+        {"trailer over the head's limit", chunked + "X: " + std::string(20000, 'a') + "\r\n\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpClient raw;
+        ASSERT_TRUE(raw.connect(server().port()));
+        raw.send(c.request);
+        const RawHttpClient::Answer answer = raw.read(20s);
+        EXPECT_EQ(answer.status, 431) << answer.body;
+        const json body = bodyOf(answer);
+        EXPECT_TRUE(body.is_object() && body.value("ok", true) == false) << answer.body;
+        EXPECT_TRUE(raw.waitClosed(10s)) << "the connection stayed open";
+
+        RawHttpClient after;
+        ASSERT_TRUE(after.connect(server().port())) << "the server is down";
+        ASSERT_TRUE(after.send(pingRequest(9)));
+        EXPECT_EQ(after.read(20s).status, 200);
+    }
+    // A trailer within the limit is no fault.
+    RawHttpClient small;
+    ASSERT_TRUE(small.connect(server().port()));
+    ASSERT_TRUE(small.send(chunked + "X-Check: 1\r\n\r\n"));
+    EXPECT_EQ(small.read(20s).status, 200);
+}
+
+namespace {
+
+// The peak resident memory of a process, from /proc.
+qint64 peakResidentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(TransportTest, countsChunkExtensionsAgainstTheBodyLimit)
+{
+    RawHttpClient raw;
+    ASSERT_TRUE(raw.connect(server().port()));
+    ASSERT_TRUE(raw.send(head("Transfer-Encoding: chunked\r\n")));
+    // 300 chunks of one byte, each with 30,000 bytes of extension: 9 MB on the wire.
+    const std::string chunk = "1;e=" + std::string(30000, 'x') + "\r\n \r\n";
+    for (int i = 0; i < 300 && raw.send(chunk); ++i) { }
+    raw.send("0\r\n\r\n");
+    const RawHttpClient::Answer answer = raw.read(30s);
+    EXPECT_EQ(answer.status, 413) << answer.body;
+    EXPECT_TRUE(raw.waitClosed(10s));
+}
+
+TEST_F(TransportTest, memoryStaysWithinTheLimitsUnderHugeExtensionsAndTrailers)
+{
+    const qint64 pid = server().processId();
+    const qint64 before = peakResidentBytes(pid);
+    ASSERT_GT(before, 0);
+    const std::string piece(1024 * 1024, 'a');
+    std::vector<std::thread> senders;
+    std::atomic<int> answered {0};
+    for (int i = 0; i < 4; ++i) {
+        senders.emplace_back([&, i] {
+            RawHttpClient raw;
+            if (!raw.connect(server().port()))
+                return;
+            // Half send one chunk line of 64 MiB of extension, half a trailer of 64 MiB.
+            raw.send(head("Transfer-Encoding: chunked\r\n")
+                     + (i % 2 ? std::string("1;e=") : std::string("2\r\n{}\r\n0\r\nX: ")));
+            for (int sent = 0; sent < 64 && raw.send(piece); ++sent) { }
+            const int status = raw.read(20s).status;
+            if (status == 413 || status == 431)
+                ++answered;
+        });
+    }
+    for (std::thread &sender : senders)
+        sender.join();
+    const qint64 grown = peakResidentBytes(pid) - before;
+    // Each connection may hold its read buffer and at most a body of the limit (8 MiB).
+    EXPECT_LT(grown, 4 * 9 * 1024 * 1024) << "the server grew by " << grown << " bytes";
+    EXPECT_EQ(answered, 4);
+    EXPECT_EQ(client().postJson("/ping", json::object()).status, 200);
+}
+
+class ConnectionTotalTest : public ServerTest
+{
+protected:
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        options.extraServeArguments = {QStringLiteral("--max-connections"), QStringLiteral("12"),
+                                       QStringLiteral("--max-connections-per-address"),
+                                       QStringLiteral("4")};
+        return options;
+    }
+};
+
+TEST_F(ConnectionTotalTest, oneAddressOverItsCapNeitherWaitsNorFillsTheTotal)
+{
+    std::vector<std::unique_ptr<RawHttpClient>> flood;
+    for (int i = 0; i < 40; ++i) {
+        flood.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(flood.back()->connect(server().port(), "127.0.0.2"));
+    }
+    // Those over the cap are answered without sending anything.
+    RawHttpClient::Answer refused = flood.back()->read(5s);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.headers["retry-after"], "2");
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE("ping " + std::to_string(i));
+        RawHttpClient other;
+        ASSERT_TRUE(other.connect(server().port(), "127.0.0.3"));
+        ASSERT_TRUE(other.send(pingRequest(i)));
+        EXPECT_EQ(other.read(10s).status, 200);
+    }
+}
+
+TEST_F(TransportTest, needsOneHostAndAcceptsTheAbsoluteForm)
+{
+    const std::string body = R"({"echo":4})";
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    struct Case
+    {
+        const char *name;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"no host", "POST /ping HTTP/1.1\r\n" + length + body, 400},
+        {"two hosts", "POST /ping HTTP/1.1\r\nHost: a\r\nHost: b\r\n" + length + body, 400},
+        {"a host with a space", "POST /ping HTTP/1.1\r\nHost: a b\r\n" + length + body, 400},
+        {"absolute form",
+         "POST http://127.0.0.1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + body, 200},
+        {"absolute form with port and query",
+         "POST HTTP://127.0.0.1:8400/ping?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8400\r\n" + length + body,
+         200},
+        {"HTTP/1.0 without a host", "POST /ping HTTP/1.0\r\n" + length + body, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpClient raw;
+        ASSERT_TRUE(raw.connect(server().port()));
+        ASSERT_TRUE(raw.send(c.request));
+        const RawHttpClient::Answer answer = raw.read(20s);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        const json parsed = bodyOf(answer);
+        ASSERT_TRUE(parsed.is_object()) << answer.body;
+        EXPECT_EQ(parsed.value("ok", false), c.status == 200);
+        if (c.status == 200)
+            EXPECT_EQ(parsed.value("echo", 0), 4);
+        else
+            EXPECT_TRUE(raw.waitClosed(10s));
+    }
+}
+
+// A second server on the fixture's database, started under a low open-files limit.
+TEST_F(TransportTest, matchesItsCapsToTheOpenFilesLimit)
+{
+    QProcess limited;
+    limited.setChildProcessModifier([] {
+        const rlimit low {128, 512};
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    });
+    limited.setProcessChannelMode(QProcess::MergedChannels);
+    limited.start(AppServerProcess::serverBinary(),
+                  {QStringLiteral("--listen"), server().host(), QStringLiteral("--port"),
+                   QStringLiteral("0"), QStringLiteral("--db"), server().databasePath()});
+    ASSERT_TRUE(limited.waitForStarted(10000));
+    QString output;
+    static const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)\n"));
+    QRegularExpressionMatch match;
+    for (int i = 0; i < 100 && !(match = listening.match(output)).hasMatch(); ++i) {
+        limited.waitForReadyRead(100);
+        output += QString::fromLocal8Bit(limited.readAll());
+    }
+    ASSERT_TRUE(match.hasMatch()) << output.toStdString();
+    const int port = match.captured(1).toInt();
+    EXPECT_TRUE(output.contains(QStringLiteral("the open-files limit (512) allows")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("max_connections lowered from 10000 to")))
+        << output.toStdString();
+
+    // More connections than descriptors: those over the cap are closed at once, the server
+    // never runs out, and it serves again as they go.
+    std::vector<std::unique_ptr<RawHttpClient>> held;
+    for (int i = 0; i < 600; ++i) {
+        held.push_back(std::make_unique<RawHttpClient>());
+        held.back()->connect(port, "127.0.0." + std::to_string(2 + i % 200));
+    }
+    held.clear();
+    int status = 0;
+    for (int attempt = 0; attempt < 50 && status != 200; ++attempt) {
+        RawHttpClient again;
+        if (again.connect(port) && again.send(pingRequest(5)))
+            status = again.read(5s).status;
+        if (status != 200)
+            std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(status, 200);
+    limited.terminate();
+    EXPECT_TRUE(limited.waitForFinished(15000));
+    output += QString::fromLocal8Bit(limited.readAll());
+    EXPECT_FALSE(output.contains(QStringLiteral("accept failed"))) << output.toStdString();
+}
+
+// Behind a balancer on 127.0.0.1: its X-Forwarded-For names the clients.
+class TrustedProxyTest : public ServerTest
+{
+protected:
+    AppServerProcess::Options options() const override
+    {
+        AppServerProcess::Options options;
+        options.extraServeArguments = {
+            QStringLiteral("--trusted-proxies"), QStringLiteral("127.0.0.1"),
+            QStringLiteral("--max-connections-per-address"), QStringLiteral("2")};
+        return options;
+    }
+
+    static std::string wrongLogin(const std::string &forwardedFor)
+    {
+        return RawHttpClient::post("/login", R"({"operator":"ADMIN","password":"wrong-one"})",
+                                   "X-Forwarded-For: " + forwardedFor + "\r\n");
+    }
+};
+
+TEST_F(TrustedProxyTest, takesTheClientFromTheTrustedProxyOnly)
+{
+    RawHttpClient proxied;
+    ASSERT_TRUE(proxied.connect(server().port(), "127.0.0.1"));
+    ASSERT_TRUE(proxied.send(wrongLogin("6.6.6.6, 198.51.100.7")));
+    EXPECT_EQ(proxied.read(20s).status, 401);
+    RawHttpClient direct;
+    ASSERT_TRUE(direct.connect(server().port(), "127.0.0.2"));
+    ASSERT_TRUE(direct.send(wrongLogin("198.51.100.9")));
+    EXPECT_EQ(direct.read(20s).status, 401);
+
+    const QString log = server().serverLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("from 198.51.100.7"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("from 127.0.0.2"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("6.6.6.6"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("198.51.100.9"))) << log.toStdString();
+}
+
+TEST_F(TrustedProxyTest, capsTheForwardedClientsNotTheProxy)
+{
+    // The proxy holds more connections than one address may, each for another client.
+    std::vector<std::unique_ptr<RawHttpClient>> connections;
+    for (int i = 0; i < 6; ++i) {
+        connections.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(connections.back()->connect(server().port(), "127.0.0.1"));
+    }
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("client " + std::to_string(i));
+        ASSERT_TRUE(connections[size_t(i)]->send(
+            RawHttpClient::post("/ping", json {{"echo", i}}.dump(),
+                                "X-Forwarded-For: 198.51.100." + std::to_string(10 + i) + "\r\n")));
+        const RawHttpClient::Answer answer = connections[size_t(i)]->read(20s);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+    }
+    // One client's requests in flight at once are capped like its connections: requests whose
+    // heads are in and whose bodies are not yet sent hold their places.
+    std::vector<std::unique_ptr<RawHttpClient>> one;
+    int busy = 0;
+    for (int i = 0; i < 3; ++i) {
+        one.push_back(std::make_unique<RawHttpClient>());
+        ASSERT_TRUE(one.back()->connect(server().port(), "127.0.0.1"));
+        ASSERT_TRUE(one.back()->send("POST /ping HTTP/1.1\r\nHost: a\r\nX-Forwarded-For: "
+                                     "198.51.100.99\r\nContent-Length: 2\r\n\r\n"));
+    }
+    RawHttpClient::Answer refused = one.back()->read(10s);
+    busy += refused.status == 503;
+    EXPECT_EQ(busy, 1) << refused.status << refused.body;
+    EXPECT_EQ(bodyOf(refused)["error"].value("code", ""), "busy");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(one[size_t(i)]->send("{}"));
+        EXPECT_EQ(one[size_t(i)]->read(10s).status, 200);
+    }
 }

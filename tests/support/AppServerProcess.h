@@ -48,6 +48,7 @@ public:
     QString databaseName() const { return m_databaseName; } // on PostgreSQL
     QString demoPassword() const { return m_demoPassword; }
     QString directory() const { return m_dir.path(); }
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
     // Everything the server wrote to stderr so far (its log, kept in a file of the directory).
     QString serverLog();
     // The files that hold what the server stored and logged: its log and the SQLite database
