@@ -254,6 +254,8 @@ TEST(ServerConfigTest, givesLibpqEveryHostOnlyForWritesAndTheQuotedPasswordFile)
     EXPECT_EQ(postgresOptions(settings),
               QStringLiteral("target_session_attrs=read-write;connect_timeout=3;"
                              "port='5432,5433';passfile='/etc/cdp 31400/it\\'s\\\\pgpass'"));
+}
+
 TEST(ServerConfigTest, readsTheTrustedProxiesFromTheFileOrTheOption)
 {
     QTemporaryDir dir;
