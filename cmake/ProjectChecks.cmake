@@ -67,3 +67,9 @@ add_test(NAME build_without_tests
                  -G ${CMAKE_GENERATOR} -DBUILD_TESTING=OFF
                  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 set_tests_properties(build_without_tests PROPERTIES TIMEOUT 120 LABELS "tree")
+
+# The report knows the release screen only through ReleaseScreenLink, never by its headers.
+add_test(NAME release_report_knows_no_screen
+         COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/release_report
+                 -DFORBIDDEN=release_screen/ -P ${PROJECT_SOURCE_DIR}/cmake/CheckNoInclude.cmake)
+set_tests_properties(release_report_knows_no_screen PROPERTIES TIMEOUT 60 LABELS "tree")

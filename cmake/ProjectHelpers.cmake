@@ -30,6 +30,18 @@ function(project_export_names target define_var macro_var header_var)
     set(${header_var} "${lower}_export.h" PARENT_SCOPE)
 endfunction()
 
+# Writes <name>_export.h with <NAME>_EXPORT (and <NAME>_C_EXPORT for C linkage), exporting when
+# `define` is set: the library's own define, or that of the shared library it is linked into.
+function(project_export_header name define)
+    project_export_names(${name} unused macro header)
+    set(EXPORT_TARGET ${name})
+    set(EXPORT_DEFINE ${define})
+    set(EXPORT_MACRO ${macro})
+    string(REPLACE "_EXPORT" "_C_EXPORT" EXPORT_C_MACRO ${macro})
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/ExportHeader.h.in
+                   ${PROJECT_EXPORT_HEADER_DIR}/${header} @ONLY)
+endfunction()
+
 # The generated export headers, one folder for all of them.
 set(PROJECT_EXPORT_HEADER_DIR ${PROJECT_BINARY_DIR}/exports)
 
@@ -39,8 +51,8 @@ set(PROJECT_EXPORT_HEADER_DIR ${PROJECT_BINARY_DIR}/exports)
 # unless INCLUDE_ROOT names another (a library whose headers sit in subfolders of its own).
 # A shared library hides everything by default, builds with <NAME>_LIBRARY and gets the export
 # header <name>_export.h with <NAME>_EXPORT (cmake/ExportHeader.h.in). A static library that is
-# linked into a shared one (PART_OF) builds with that library's define, so what it marks is
-# exported from there.
+# linked into a shared one (PART_OF) gets an export header of its own too and builds with that
+# library's define, so what it marks is exported from there.
 function(add_project_library name)
     cmake_parse_arguments(ARG "SHARED;STATIC" "PART_OF;INCLUDE_ROOT"
                           "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
@@ -56,16 +68,13 @@ function(add_project_library name)
         set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
                                                  VISIBILITY_INLINES_HIDDEN ON)
         project_export_names(${name} define macro header)
-        set(EXPORT_TARGET ${name})
-        set(EXPORT_DEFINE ${define})
-        set(EXPORT_MACRO ${macro})
-        configure_file(${PROJECT_SOURCE_DIR}/cmake/ExportHeader.h.in
-                       ${PROJECT_EXPORT_HEADER_DIR}/${header} @ONLY)
+        project_export_header(${name} ${define})
         target_compile_definitions(${name} PRIVATE ${define})
     else()
         add_library(${name} STATIC ${ARG_SOURCES})
         if(ARG_PART_OF)
             project_export_names(${ARG_PART_OF} define macro header)
+            project_export_header(${name} ${define})
             target_compile_definitions(${name} PRIVATE ${define})
         endif()
     endif()

@@ -2,7 +2,7 @@
 
 #include "release_history/HistoryMessages.h"
 #include "release_screen/FocusExitFilter.h"
-#include "release_screen/FormParts.h"
+#include "forms/FormParts.h"
 #include "release_screen/LocalQueries.h"
 #include "release_screen/PrintIcon.h"
 #include "ui_TfrmHistLiberacao.h"

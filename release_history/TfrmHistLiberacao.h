@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module/module_export.h"
+#include "release_history_export.h"
 
 #include "core/DataPacket.h"
 
@@ -32,7 +32,7 @@ class TfrmHistLiberacao;
 // Screen CDP31402: the recorded releases and blocks of a central's month, newest first, fetched
 // a page at a time as the list scrolls to its end, with filtering and sorting in the list and
 // its print, preview and save through the report CDP31402.
-class MODULE_EXPORT TfrmHistLiberacao : public TfrmRotiGeral
+class RELEASE_HISTORY_EXPORT TfrmHistLiberacao : public TfrmRotiGeral
 {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module/module_export.h"
+#include "release_history_export.h"
 
 #include "forms/TfrmDadosGerRel.h"
 
@@ -8,7 +8,7 @@
 
 // The report of the release history (CDP31402): the history screen's list as it shows it, its
 // filter and its order. Before each output the screen may complete the list.
-class MODULE_EXPORT TfrmRelHistLiberacao : public TfrmDadosGerRel
+class RELEASE_HISTORY_EXPORT TfrmRelHistLiberacao : public TfrmDadosGerRel
 {
     Q_OBJECT
 

@@ -2,7 +2,7 @@
 
 #include "release_report/TfrmRelCardNLib.h"
 
-#include "release_screen/Cli_cdp31400.h"
+#include "release_report/ReleaseScreenLink.h"
 
 #include "core/ClientDataSet.h"
 #include "core/FormatDateTime.h"
@@ -29,58 +29,59 @@ constexpr int answerNo = 7;
 constexpr int authorizationKind = 9;
 
 // The supervisor is told the month and how many menus of the log he lets through.
-bool authorized(TfrmLiberaCardProd &screen, int logMenus)
+bool authorized(ReleaseScreenLink &screen, const ReleaseSelection &selection, int logMenus)
 {
     const AuthorizationSubject subject {
-        FormatDateTime(screen.Mascara(), QDateTime(screen.depMesCard->GetPrimDia(), QTime())),
-        logMenus};
-    return Autoriza(screen.netLibCardProd, authorizationKind, QStringLiteral("LIBERACAO_CARDAPIO"),
-                    QString(), subject);
+        FormatDateTime(selection.monthMask, QDateTime(selection.firstDay, QTime())), logMenus};
+    return Autoriza(&screen.releaseConnection(), authorizationKind,
+                    QStringLiteral("LIBERACAO_CARDAPIO"), QString(), subject);
 }
 
 } // namespace
 
-void TfrmRelCardNLib::runRelease(TfrmLiberaCardProd &screen, const std::function<Variant()> &call)
+void TfrmRelCardNLib::runRelease(ReleaseScreenLink &screen, const std::function<Variant()> &call)
 {
-    ActiveShowAvi(this, 1, screen.msgPadrao->Msg(QStringLiteral("PROC_DADOS")));
+    ActiveShowAvi(this, 1, screen.releaseMessages().Msg(QStringLiteral("PROC_DADOS")));
     CheckResultServ(call(), true, 0);
     DeactiveShowAvi();
-    MessageDlg(screen.msgPadrao->Msg(QStringLiteral("LIB_OK")), mtInformation, mbOK, 0);
+    MessageDlg(screen.releaseMessages().Msg(QStringLiteral("LIB_OK")), mtInformation, mbOK, 0);
 }
 
 void TfrmRelCardNLib::btnLiberarClick(QObject *sender)
 {
     Q_UNUSED(sender)
     try {
-        TfrmLiberaCardProd &screen = releaseScreen();
-        QString flag = iif(screen.rdgLiberaCardItemIndex() == 0, "S", "N");
+        ReleaseScreenLink &screen = releaseScreen();
+        const ReleaseSelection selection = screen.releaseSelection();
+        QString flag = selection.flag;
+        TClientDataSet &informedGroups = screen.informedGroups();
+        TClientDataSet &clearedServices = screen.clearedServices();
+        TNetConnection &connection = screen.releaseConnection();
         // Loaded once for the screen's life; a block's "LRCD" groups, when asked since, count.
-        if (!screen.cdsGrupoInformado->Active())
-            screen.cdsGrupoInformado->setData(CheckResultServ(
-                getAutorizacao(*screen.netLibCardProd, QStringLiteral("LCMR")), true, 0));
+        if (!informedGroups.Active())
+            informedGroups.setData(
+                CheckResultServ(getAutorizacao(connection, QStringLiteral("LCMR")), true, 0));
 
-        const bool groups = !screen.cdsGrupoInformado->IsEmpty();
-        const bool cleared = !screen.cdsServLiberados->IsEmpty();
+        const bool groups = !informedGroups.IsEmpty();
+        const bool cleared = !clearedServices.IsEmpty();
         const bool logRows = !cdsServico->IsEmpty();
-        const QDate firstDay = screen.depMesCard->GetPrimDia();
+        const QDate firstDay = selection.firstDay;
 
         const auto releaseCleared = [&] {
             runRelease(screen, [&] {
-                return Exec_Liberacao(*screen.netLibCardProd,
-                                      screen.cdsServLiberados->DataVariant(), firstDay, Operador(),
-                                      flag);
+                return Exec_Liberacao(connection, clearedServices.DataVariant(), firstDay,
+                                      Operador(), flag);
             });
         };
         const auto releaseLog = [&] {
             runRelease(screen, [&] {
-                return Exec_Liberacao(*screen.netLibCardProd, cdsServico->DataVariant(), firstDay,
-                                      Operador(), flag);
+                return Exec_Liberacao(connection, cdsServico->DataVariant(), firstDay, Operador(),
+                                      flag);
             });
         };
         const auto releaseBoth = [&] {
             runRelease(screen, [&] {
-                return Exec_LiberacaoTodos(*screen.netLibCardProd,
-                                           screen.cdsServLiberados->DataVariant(),
+                return Exec_LiberacaoTodos(connection, clearedServices.DataVariant(),
                                            cdsServico->DataVariant(), firstDay, Operador(), flag);
             });
         };
@@ -89,7 +90,8 @@ void TfrmRelCardNLib::btnLiberarClick(QObject *sender)
             // Without groups for the code the log's menus are never sent.
             if (!cleared)
                 MensErro(msgPadrao->Msg(QStringLiteral("SERV_N_LIB")), true);
-            if (screen.msgPadrao->ShowMsg(QStringLiteral("CONF_LIB"), mtConfirmation, mbYesNo, 0)
+            if (screen.releaseMessages().ShowMsg(QStringLiteral("CONF_LIB"), mtConfirmation,
+                                                 mbYesNo, 0)
                 == mrYes)
                 releaseCleared();
             return;
@@ -103,14 +105,14 @@ void TfrmRelCardNLib::btnLiberarClick(QObject *sender)
             const int answer =
                 application.MessageBox(question, application.Title, questionYesNoCancel);
             if (answer == answerYes) {
-                if (authorized(screen, cdsServico->RecordCount()))
+                if (authorized(screen, selection, cdsServico->RecordCount()))
                     releaseBoth();
             } else if (answer == answerNo) {
                 releaseCleared();
             }
         } else {
             const int answer = application.MessageBox(question, application.Title, questionYesNo);
-            if (answer == answerYes && authorized(screen, cdsServico->RecordCount()))
+            if (answer == answerYes && authorized(screen, selection, cdsServico->RecordCount()))
                 releaseLog();
         }
     } catch (...) {

@@ -2,7 +2,7 @@
 
 #include "release_report/TfrmRelCardNLib.h"
 
-#include "release_screen/Cli_cdp31400.h"
+#include "release_report/ReleaseScreenLink.h"
 
 #include "core/ClientDataSet.h"
 #include "core/FormatDateTime.h"
@@ -68,7 +68,7 @@ QString describeServices(const QString &selection)
 
 QHash<QString, QString> TfrmRelCardNLib::reportParameters()
 {
-    const TfrmLiberaCardProd &screen = releaseScreen();
+    const ReleaseSelection selection = releaseScreen().releaseSelection();
     // The filter the rows carry, not the boxes: a save keeps to the last fetch's filter, and the
     // log has none.
     QString filter = QStringLiteral("Liberado e não liberado");
@@ -78,19 +78,18 @@ QHash<QString, QString> TfrmRelCardNLib::reportParameters()
         else if (cdsServico->Filter().contains(QStringLiteral("'N'")))
             filter = QStringLiteral("Não liberado");
     }
-    QString central = screen.medCdCentral->text().trimmed();
-    const QString centralName = screen.edtNmCentral->text().trimmed();
+    QString central = selection.central.trimmed();
+    const QString centralName = selection.centralName.trimmed();
     if (!centralName.isEmpty())
         central += QStringLiteral(" - ") + centralName;
     return {
-        {QStringLiteral("costType"), screen.cbbTipoCusto->currentText()},
+        {QStringLiteral("costType"), selection.costTypeName},
         {QStringLiteral("month"),
-         FormatDateTime(screen.Mascara().left(maskLimit),
-                        screen.depMesCard->GetPrimDia().startOfDay())},
+         FormatDateTime(selection.monthMask.left(maskLimit), selection.firstDay.startOfDay())},
         {QStringLiteral("selection"),
          QStringLiteral("Central: %1   Filiais: %2   Serviços: %3")
-             .arg(central, describeBranches(screen.stFiliais),
-                  describeServices(screen.stServicos))},
+             .arg(central, describeBranches(selection.branches),
+                  describeServices(selection.services))},
         {QStringLiteral("filter"), filter},
     };
 }

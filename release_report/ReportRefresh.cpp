@@ -3,7 +3,7 @@
 
 #include "release_report/TfrmRelCardNLib.h"
 
-#include "release_screen/Cli_cdp31400.h"
+#include "release_report/ReleaseScreenLink.h"
 
 #include "core/ClientDataSet.h"
 #include "core/Field.h"
@@ -38,14 +38,16 @@ void TfrmRelCardNLib::EncheCDS()
     if (boModoLog)
         return;
     try {
-        TfrmLiberaCardProd &screen = releaseScreen();
-        ActiveShowAvi(&screen, 1, msgPadrao->Msg(QStringLiteral("PROC_DADOS")));
+        ReleaseScreenLink &screen = releaseScreen();
+        ReleaseSelection selection = screen.releaseSelection();
+        ActiveShowAvi(screen.releaseScreenWidget(), 1,
+                      msgPadrao->Msg(QStringLiteral("PROC_DADOS")));
         cdsServico->setFiltered(false);
-        cdsServico->setData(CheckResultServ(
-            Exec_Relatorio(*screen.netLibCardProd, screen.stFiliais, screen.stServicos,
-                           screen.depMesCard->GetPrimDia(), screen.depMesCard->GetUltDia(),
-                           Operador(), wTipoCusto, screen.medCdCentral->text()),
-            true, 0));
+        const Variant answer = Exec_Relatorio(
+            screen.releaseConnection(), selection.branches, selection.services, selection.firstDay,
+            selection.lastDay, Operador(), wTipoCusto, selection.central);
+        screen.keepSelections(selection.branches, selection.services);
+        cdsServico->setData(CheckResultServ(answer, true, 0));
         const bool released = chbLiberado->isChecked();
         const bool notReleased = chbNLiberado->isChecked();
         if (released != notReleased) {
@@ -59,7 +61,7 @@ void TfrmRelCardNLib::EncheCDS()
             return;
         }
 
-        const QString mask = screen.Mascara().left(maskLimit);
+        const QString mask = selection.monthMask.left(maskLimit);
         const QString title = msgPadrao->Msg(QStringLiteral("LIBCARD"));
         TField *month = cdsServico->FieldByName(QStringLiteral("DTMES"));
         TField *monthText = cdsServico->FieldByName(QStringLiteral("DTMESSTRING"));

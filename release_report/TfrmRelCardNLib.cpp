@@ -1,8 +1,8 @@
 #include "release_report/TfrmRelCardNLib.h"
 
-#include "release_screen/Cli_cdp31400.h"
+#include "release_report/ReleaseScreenLink.h"
 #include "release_report/Cli_cdp31401.h"
-#include "release_screen/FormParts.h"
+#include "forms/FormParts.h"
 #include "release_report/ReportMessages.h"
 #include "ui_TfrmRelCardNLib.h"
 
@@ -129,11 +129,12 @@ void TfrmRelCardNLib::connectHandlers()
     };
 }
 
-TfrmLiberaCardProd &TfrmRelCardNLib::releaseScreen()
+ReleaseScreenLink &TfrmRelCardNLib::releaseScreen()
 {
-    if (!frmLiberaCardProd)
+    ReleaseScreenLink *link = releaseScreenLink();
+    if (!link)
         throw EHostError(QStringLiteral("A tela de liberação de cardápio não está aberta."));
-    return *frmLiberaCardProd;
+    return *link;
 }
 
 void TfrmRelCardNLib::setOpening(bool modoLog, const QString &servicos, quint16 tipoCusto)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module/module_export.h"
+#include "release_report_export.h"
 
 #include "core/Variant.h"
 
@@ -17,7 +17,7 @@ class QLabel;
 class TButtonFlat;
 class TClientDataSet;
 class TClientDataSetSource;
-class TfrmLiberaCardProd;
+class ReleaseScreenLink;
 
 namespace Ui {
 class TfrmRelCardNLib;
@@ -26,7 +26,7 @@ class TfrmRelCardNLib;
 // Screen CDP31401: the report of a month's menus by branch and service with their cost against
 // target. In log mode it shows the menus a release or block left out, as handed over, and lets
 // the user release them; in print mode it fetches the rows anew at every output.
-class MODULE_EXPORT TfrmRelCardNLib : public TfrmDadosGerRel
+class RELEASE_REPORT_EXPORT TfrmRelCardNLib : public TfrmDadosGerRel
 {
     Q_OBJECT
 
@@ -78,9 +78,9 @@ private:
     // Print, preview and save as need a choice of released or not released menus.
     void checkFilterChoice();
     // The release screen whose choices, connection and datasets the report works with.
-    static TfrmLiberaCardProd &releaseScreen();
+    static ReleaseScreenLink &releaseScreen();
     // Release call of the log: the busy animation, the call, its check, LIB_OK.
-    void runRelease(TfrmLiberaCardProd &screen, const std::function<Variant()> &call);
+    void runRelease(ReleaseScreenLink &screen, const std::function<Variant()> &call);
 
     Ui::TfrmRelCardNLib *m_ownUi = nullptr;
 

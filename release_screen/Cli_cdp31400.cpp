@@ -1,7 +1,7 @@
 #include "release_screen/Cli_cdp31400.h"
 
 #include "release_screen/FocusExitFilter.h"
-#include "release_screen/FormParts.h"
+#include "forms/FormParts.h"
 #include "release_screen/KeyDownFilter.h"
 #include "release_screen/LocalQueries.h"
 #include "release_screen/PrintIcon.h"
@@ -95,10 +95,13 @@ TfrmLiberaCardProd::TfrmLiberaCardProd(QWidget *parent)
     setKeyboardOrder();
     createComponents();
     connectHandlers();
+    setReleaseScreenLink(this);
 }
 
 TfrmLiberaCardProd::~TfrmLiberaCardProd()
 {
+    if (releaseScreenLink() == this)
+        setReleaseScreenLink(nullptr);
     delete m_ownUi;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "module/module_export.h"
+#include "release_screen_export.h"
+
+#include "release_report/ReleaseScreenLink.h"
 
 #include "forms/TfrmRotiGeral.h"
 
@@ -35,7 +37,7 @@ class TfrmLiberaCardProd;
 
 // Screen CDP31400: releases the menus of a month for production, or blocks them again, for a
 // central, all or some of its branches and all or some of their services.
-class MODULE_EXPORT TfrmLiberaCardProd : public TfrmRotiGeral
+class RELEASE_SCREEN_EXPORT TfrmLiberaCardProd : public TfrmRotiGeral, public ReleaseScreenLink
 {
     Q_OBJECT
 
@@ -146,10 +148,17 @@ public:
     void sbtConfirmaClick(QObject *sender);
     void sbtImprimirClick(QObject *sender);
 
-private:
-    // The report fetches with the selection strings of the check that opened it, by reference.
-    friend class TfrmRelCardNLib;
+    // What the report works with: the choices of the check that opened it, the connection,
+    // the catalogue and the datasets of that check.
+    ReleaseSelection releaseSelection() const override;
+    void keepSelections(const QString &branches, const QString &services) override;
+    QWidget *releaseScreenWidget() override { return this; }
+    TNetConnection &releaseConnection() override { return *netLibCardProd; }
+    TMessages &releaseMessages() override { return *msgPadrao; }
+    TClientDataSet &clearedServices() override { return *cdsServLiberados; }
+    TClientDataSet &informedGroups() override { return *cdsGrupoInformado; }
 
+private:
     void placeOwnControls();
     void setKeyboardOrder();
     void setColours();
@@ -174,14 +183,14 @@ private:
 
 // The open release screen; a QPointer, so it never refers to a screen that no longer exists. A
 // host that does not know the class may read it as a QPointer<QWidget>.
-MODULE_C_EXPORT QPointer<TfrmLiberaCardProd> frmLiberaCardProd;
+RELEASE_SCREEN_C_EXPORT QPointer<TfrmLiberaCardProd> frmLiberaCardProd;
 // True while a release screen has been created and not closed.
-MODULE_C_EXPORT bool boCriado;
+RELEASE_SCREEN_C_EXPORT bool boCriado;
 
 // Opens the release screen once and brings it to the front; later calls only bring it forward.
-MODULE_C_EXPORT void CriaLibCardAgreg();
+RELEASE_SCREEN_C_EXPORT void CriaLibCardAgreg();
 
 // The unit's initialization (boCriado false) and finalization, counted so that each runs once
 // per load however often the package is initialized.
-MODULE_C_EXPORT void Cli_cdp31400_Initialization();
-MODULE_C_EXPORT void Cli_cdp31400_Finalization();
+RELEASE_SCREEN_C_EXPORT void Cli_cdp31400_Initialization();
+RELEASE_SCREEN_C_EXPORT void Cli_cdp31400_Finalization();

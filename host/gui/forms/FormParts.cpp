@@ -1,4 +1,4 @@
-#include "release_screen/FormParts.h"
+#include "forms/FormParts.h"
 
 #include <QList>
 #include <QRect>
