@@ -2,11 +2,14 @@
 
 #include "appserver/Administration.h"
 #include "appserver/DatabaseConnections.h"
+#include "appserver/MonthFigures.h"
 #include "appserver/PasswordInput.h"
 #include "appserver/SchemaMigrations.h"
 #include "appserver/ServerConfig.h"
 #include "appserver/SqlExecution.h"
+#include "appserver/WriteTransaction.h"
 
+#include <QDate>
 #include <QFile>
 
 #include <cstdio>
@@ -15,7 +18,8 @@
 namespace {
 
 const QStringList commandWords = {QStringLiteral("operator"), QStringLiteral("group"),
-                                  QStringLiteral("branch-right"), QStringLiteral("branch")};
+                                  QStringLiteral("branch-right"), QStringLiteral("branch"),
+                                  QStringLiteral("figures")};
 
 const char usage[] =
     "Administration commands (with the database options of the server: --db PATH, or\n"
@@ -30,6 +34,7 @@ const char usage[] =
     "  appserver group authorize GROUP    (its members may grant releases outside the target)\n"
     "  appserver branch-right add OPERATOR BRANCH\n"
     "  appserver branch import FILE     (lines CDFILIAL;NMFILIAL;IDFILCENTPME;CDFILCENTPME)\n"
+    "  appserver figures rebuild YYYY-MM  (the month's kept menu figures, after a bulk load)\n"
     "Passwords are asked on the terminal (twice, not shown) or read from the first line of\n"
     "--password-file FILE (\"-\": standard input); never from the command line.\n";
 
@@ -94,6 +99,22 @@ QString readFile(const QString &path)
         throw Administration::Refusal(
             QStringLiteral("Arquivo ilegível: %1 (%2).").arg(path, file.errorString()));
     return QString::fromUtf8(file.readAll());
+}
+
+// The month's figures recomputed from its item rows, in one transaction.
+QString rebuildFigures(const QSqlDatabase &database, const QString &monthText)
+{
+    const QDate month = QDate::fromString(monthText.trimmed(), QStringLiteral("yyyy-MM"));
+    if (!month.isValid())
+        throw Administration::Refusal(
+            QStringLiteral("Mês inválido: \"%1\" (AAAA-MM).").arg(monthText.left(20)));
+    const SqlDialect dialect = SqlDialect::forDatabase(database);
+    WriteTransaction transaction(database, dialect);
+    const int menus = MonthFigures::rebuild(database, dialect, month);
+    transaction.commit();
+    return QStringLiteral("figures of %1 rebuilt: %2 menus")
+        .arg(month.toString(QStringLiteral("yyyy-MM")))
+        .arg(menus);
 }
 
 int usageError(const QString &message)
@@ -199,6 +220,11 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment)
          [&](const QSqlDatabase &database) {
              const int count = Administration::importBranches(database, readFile(w[2]));
              return QStringLiteral("%1 branches imported").arg(count);
+         }},
+        {{QStringLiteral("figures"), QStringLiteral("rebuild")},
+         1,
+         [&](const QSqlDatabase &database) {
+             return rebuildFigures(database, w[2]);
          }},
     };
     const Command *found = nullptr;

@@ -43,7 +43,13 @@ MenuScope reachableScope(const MenuScope &scope)
 
 double MonthMenu::cost() const
 {
-    return days > 0 ? roundCents(totalCost / days) : 0.0;
+    if (days <= 0)
+        return 0.0;
+    // Half away from zero, in integers: total / days / 10000 is the cost in cents.
+    const qint64 divisor = qint64(days) * 10000;
+    const qint64 magnitude = totalMillionths < 0 ? -totalMillionths : totalMillionths;
+    const qint64 cents = (magnitude + divisor / 2) / divisor;
+    return double(totalMillionths < 0 ? -cents : cents) / 100.0;
 }
 
 bool MonthMenu::outsideTarget() const
@@ -58,7 +64,8 @@ bool MonthMenu::restricted() const
 
 namespace MonthMenus {
 
-Statement aggregateStatement(const MenuScope &scope, int costType, QDate firstDay, QDate lastDay)
+Statement aggregateStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
+                             QDate firstDay, QDate lastDay)
 {
     // FILIAL, then its services, then their items drive the join (CROSS JOIN fixes that order in
     // SQLite): read by the (branch, service, day) index, the item rows arrive in GROUP BY order
@@ -72,7 +79,7 @@ Statement aggregateStatement(const MenuScope &scope, int costType, QDate firstDa
     Statement statement;
     statement.sql =
         QStringLiteral("SELECT F.CDFILIAL, S.CDSERVFILI,"
-                       " SUM(M.QTITEM * COALESCE(C.VRCUSTO, 0)) AS VRTOTAL,"
+                       " CAST(SUM(COALESCE(%1, 0)) AS bigint) AS VRTOTAL,"
                        " COUNT(DISTINCT M.DTCARDAPIO) AS NRDIAS,"
                        " COUNT(*) - COUNT(C.VRCUSTO) AS NRSEMCUSTO,"
                        " (SELECT COUNT(*) FROM RESTRITEM R JOIN ITEMCARDAPIO X"
@@ -85,8 +92,32 @@ Statement aggregateStatement(const MenuScope &scope, int costType, QDate firstDa
                        " WHERE S.CDFILIAL = F.CDFILIAL AND M.CDFILIAL = S.CDFILIAL"
                        " AND M.CDSERVFILI = S.CDSERVFILI"
                        " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?")
+            .arg(dialect.millionths(QStringLiteral("M.QTITEM * C.VRCUSTO")))
         + filter.sql + QStringLiteral(" GROUP BY F.CDFILIAL, S.CDSERVFILI");
     statement.params << first << last << costType << first << last;
+    statement.params += filter.params;
+    return statement;
+}
+
+Statement keptFiguresStatement(const MenuScope &scope, int costType, QDate month)
+{
+    // One kept row per menu, reached by its key from FILIAL and SERVFILI as the aggregate is.
+    const SqlFilter filter =
+        scopeFilter(reachableScope(scope), QStringLiteral("F"), QStringLiteral("F.CDFILIAL"),
+                    QStringLiteral("S.CDSERVFILI"));
+    Statement statement;
+    statement.sql =
+        QStringLiteral("SELECT F.CDFILIAL, S.CDSERVFILI, COALESCE(K.VRTOTAL, 0) AS VRTOTAL,"
+                       " A.NRDIAS, A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS NRSEMCUSTO,"
+                       " A.NREXCLUIDOS"
+                       " FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
+                       " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
+                       " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
+                       " AND K.NRTIPOCUSTO = ?"
+                       " WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
+                       " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ? AND A.NRDIAS > 0")
+        + filter.sql;
+    statement.params << costType << SqlDialect::dateParam(month);
     statement.params += filter.params;
     return statement;
 }
@@ -94,9 +125,13 @@ Statement aggregateStatement(const MenuScope &scope, int costType, QDate firstDa
 std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dialect,
                             const MenuScope &scope, int costType, QDate firstDay, QDate lastDay)
 {
-    Q_UNUSED(dialect);
     const QDate month(firstDay.year(), firstDay.month(), 1);
-    const Statement aggregate = aggregateStatement(scope, costType, firstDay, lastDay);
+    // A whole month is kept; a part of one is summed from its item rows.
+    const bool wholeMonth =
+        firstDay == month && lastDay == QDate(month.year(), month.month(), month.daysInMonth());
+    const Statement aggregate = wholeMonth
+        ? keptFiguresStatement(scope, costType, month)
+        : aggregateStatement(dialect, scope, costType, firstDay, lastDay);
     const QString sql =
         QStringLiteral("SELECT A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, CE.NMFILIAL,"
                        " A.CDSERVFILI, S.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO,"
@@ -130,7 +165,7 @@ std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dial
         menu.centralName = query.value(3).toString();
         menu.service = query.value(4).toString();
         menu.serviceName = query.value(5).toString();
-        menu.totalCost = query.value(6).toDouble();
+        menu.totalMillionths = query.value(6).toLongLong();
         menu.days = query.value(7).toInt();
         menu.itemsWithoutCost = query.value(8).toInt();
         menu.excludedItems = query.value(9).toInt();

@@ -1,6 +1,7 @@
 #include "appserver/SchemaMigrations.h"
 
 #include "appserver/Log.h"
+#include "appserver/MonthFigures.h"
 #include "appserver/SqlExecution.h"
 #include "appserver/WriteTransaction.h"
 #include "appserver/TextLengthChecks.h"
@@ -173,7 +174,7 @@ QStringList costCheckIndexes(const SqlDialect &)
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list = {initialSchema, TextLengthChecks::migration,
-                                                costCheckIndexes};
+                                                costCheckIndexes, MonthFigures::migration};
     return list;
 }
 

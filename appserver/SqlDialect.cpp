@@ -18,6 +18,14 @@ QString SqlDialect::monthKey(const QString &column) const
                       : QStringLiteral("to_char(%1, 'YYYY-MM')").arg(column);
 }
 
+QString SqlDialect::millionths(const QString &amount) const
+{
+    // PostgreSQL rounds a double half to even, a numeric half away from zero.
+    return isSqlite()
+        ? QStringLiteral("CAST(ROUND((%1) * 1000000) AS INTEGER)").arg(amount)
+        : QStringLiteral("CAST(ROUND(CAST((%1) * 1000000 AS numeric)) AS bigint)").arg(amount);
+}
+
 QString SqlDialect::beginWrite() const
 {
     return isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");

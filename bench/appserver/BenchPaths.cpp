@@ -43,7 +43,8 @@ void aggregates(const QSqlDatabase &database, const std::vector<int> &branchCoun
         const MenuScope scope = centralScope(central, operatorCode);
         const QDate first = BenchData::month;
         const QDate last = BenchData::lastDay();
-        const auto aggregate = MonthMenus::aggregateStatement(scope, 1, first, last);
+        const auto aggregate = MonthMenus::aggregateStatement(SqlDialect::forDatabase(database),
+                                                              scope, 1, first, last);
         const auto previous = BenchQueries::previousAggregate(scope, 1, first, last);
         const auto scan = BenchQueries::plainScan(central, first, last);
         const auto ours = BenchQueries::rows(database, aggregate);
@@ -72,8 +73,8 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
 {
     const QDate first = BenchData::month;
     const QDate last = BenchData::lastDay();
-    const auto aggregate =
-        MonthMenus::aggregateStatement(centralScope(central, operatorCode), 1, first, last);
+    const auto aggregate = MonthMenus::aggregateStatement(
+        SqlDialect::forDatabase(database), centralScope(central, operatorCode), 1, first, last);
     auto setAll = [&](const char *flag) {
         BenchQueries::bareUpdate(database, central, QString::fromLatin1(flag));
     };
@@ -111,7 +112,8 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
         releaseScope.services << QPair<QString, QString>(
             cleared.value(row, branchColumn).toString(),
             cleared.value(row, serviceColumn).toString());
-    const auto scoped = MonthMenus::aggregateStatement(releaseScope, 1, first, last);
+    const auto scoped = MonthMenus::aggregateStatement(SqlDialect::forDatabase(database),
+                                                       releaseScope, 1, first, last);
     const auto previousScoped = BenchQueries::previousAggregate(releaseScope, 1, first, last);
     const auto scopedRows = BenchQueries::rows(database, scoped);
     if (scopedRows.size() != size_t(cleared.rowCount()))
@@ -154,9 +156,11 @@ void releaseParts(const QSqlDatabase &database, const QString &central, const QS
     scope.allServices = false;
     for (const QVariantList &row : BenchQueries::rows(
              database,
-             MonthMenus::aggregateStatement(centralScope(central, operatorCode), 1, first, last)))
+             MonthMenus::aggregateStatement(SqlDialect::forDatabase(database),
+                                            centralScope(central, operatorCode), 1, first, last)))
         scope.services << QPair<QString, QString>(row[0].toString(), row[1].toString());
-    const auto scoped = MonthMenus::aggregateStatement(scope, 1, first, last);
+    const auto scoped =
+        MonthMenus::aggregateStatement(SqlDialect::forDatabase(database), scope, 1, first, last);
     printFigures(
         "  MonthMenus::load of the named menus / scoped aggregate",
         runPaired(runs,

@@ -76,9 +76,10 @@ bool sameAggregate(const std::vector<QVariantList> &left, const std::vector<QVar
             const QVariant &a = left[row][column];
             const QVariant &b = right[row][column];
             if (column == 2) {
-                const double x = a.toDouble();
+                // The check's total in millionths, today's in currency units.
+                const double x = a.toDouble() / 1e6;
                 const double y = b.toDouble();
-                if (std::abs(x - y) > 1e-9 * std::max(1.0, std::abs(x)))
+                if (std::abs(x - y) > 1e-3)
                     return false;
             } else if (a.toString() != b.toString()) {
                 return false;

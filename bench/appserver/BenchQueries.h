@@ -25,7 +25,7 @@ MonthMenus::Statement plainScan(const QString &central, QDate firstDay, QDate la
 std::vector<QVariantList> rows(const QSqlDatabase &database,
                                const MonthMenus::Statement &statement);
 
-// The same rows, the sums compared to a relative 1e-9 (the order of addition differs).
+// The same rows; the left sums in millionths, the right in currency units, to a thousandth.
 bool sameAggregate(const std::vector<QVariantList> &left, const std::vector<QVariantList> &right);
 
 // One UPDATE of the central's release rows of the month to the flag, in its own write
