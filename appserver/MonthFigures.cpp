@@ -104,12 +104,43 @@ QStringList restrictionRowSteps(const SqlDialect &dialect, const QString &row, b
             + menuUpsert};
 }
 
+// A quantity that changes in place: only the cost sums move.
+QStringList itemQuantitySteps(const SqlDialect &dialect)
+{
+    return {QStringLiteral("INSERT INTO RESUMOMESCUSTO (CDFILIAL, CDSERVFILI, DTMES, NRTIPOCUSTO,"
+                           " VRTOTAL, NRCOMCUSTO) SELECT NEW.CDFILIAL, NEW.CDSERVFILI, %1,"
+                           " C.NRTIPOCUSTO, %2 - %3, 0 FROM CUSTOITEM C"
+                           " WHERE C.CDITEM = NEW.CDITEM")
+                .arg(monthOf(dialect, QStringLiteral("NEW.DTCARDAPIO")),
+                     dialect.millionths(QStringLiteral("NEW.QTITEM * C.VRCUSTO")),
+                     dialect.millionths(QStringLiteral("OLD.QTITEM * C.VRCUSTO")))
+            + costUpsert};
+}
+
+// A price that changes in place, in one pass over the item's rows.
+QStringList costValueSteps(const SqlDialect &dialect)
+{
+    const QString month = monthOf(dialect, QStringLiteral("M.DTCARDAPIO"));
+    return {QStringLiteral("INSERT INTO RESUMOMESCUSTO (CDFILIAL, CDSERVFILI, DTMES, NRTIPOCUSTO,"
+                           " VRTOTAL, NRCOMCUSTO) SELECT M.CDFILIAL, M.CDSERVFILI, %1,"
+                           " NEW.NRTIPOCUSTO, SUM(%2 - %3), 0"
+                           " FROM ITEMCARDAPIO M WHERE M.CDITEM = NEW.CDITEM"
+                           " GROUP BY M.CDFILIAL, M.CDSERVFILI, %1")
+                .arg(month, dialect.millionths(QStringLiteral("M.QTITEM * NEW.VRCUSTO")),
+                     dialect.millionths(QStringLiteral("M.QTITEM * OLD.VRCUSTO")))
+            + costUpsert};
+}
+
 using RowSteps = QStringList (*)(const SqlDialect &, const QString &, bool);
+using ValueSteps = QStringList (*)(const SqlDialect &);
 
 struct WatchedTable
 {
     QString table;
+    QStringList keys;
+    QString value; // empty: every column is a key
     RowSteps steps;
+    ValueSteps valueSteps; // an update that keeps the keys
     bool readsItems; // takes the figures' lock exclusively
     QStringList onTruncate; // PostgreSQL's TRUNCATE fires no row trigger
 };
@@ -118,16 +149,26 @@ const QList<WatchedTable> &watchedTables()
 {
     static const QList<WatchedTable> tables = {
         {QStringLiteral("ITEMCARDAPIO"),
+         {QStringLiteral("CDFILIAL"), QStringLiteral("DTCARDAPIO"), QStringLiteral("CDSERVFILI"),
+          QStringLiteral("CDITEM")},
+         QStringLiteral("QTITEM"),
          itemRowSteps,
+         itemQuantitySteps,
          false,
          {QStringLiteral("DELETE FROM RESUMODIACARD"), QStringLiteral("DELETE FROM RESUMOMESCARD"),
           QStringLiteral("DELETE FROM RESUMOMESCUSTO")}},
         {QStringLiteral("CUSTOITEM"),
+         {QStringLiteral("CDITEM"), QStringLiteral("NRTIPOCUSTO")},
+         QStringLiteral("VRCUSTO"),
          costRowSteps,
+         costValueSteps,
          true,
          {QStringLiteral("DELETE FROM RESUMOMESCUSTO")}},
         {QStringLiteral("RESTRITEM"),
+         {QStringLiteral("CDFILIAL"), QStringLiteral("CDSERVFILI"), QStringLiteral("CDITEM")},
+         QString(),
          restrictionRowSteps,
+         nullptr,
          true,
          {QStringLiteral("UPDATE RESUMOMESCARD SET NREXCLUIDOS = 0")}},
     };
@@ -139,18 +180,33 @@ QString body(const QStringList &steps)
     return steps.join(QStringLiteral("; ")) + QLatin1Char(';');
 }
 
+QString keysChange(const WatchedTable &watched)
+{
+    QStringList terms;
+    for (const QString &key : watched.keys)
+        terms << QStringLiteral("OLD.%1 <> NEW.%1").arg(key);
+    return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
 QStringList sqliteTriggers(const SqlDialect &dialect, const WatchedTable &watched)
 {
     const QString name = watched.table + QStringLiteral("_RESUMO");
-    return {
+    QStringList statements = {
         QStringLiteral("CREATE TRIGGER %1_INS AFTER INSERT ON %2 BEGIN %3 END")
             .arg(name, watched.table, body(watched.steps(dialect, QStringLiteral("NEW"), true))),
         QStringLiteral("CREATE TRIGGER %1_DEL AFTER DELETE ON %2 BEGIN %3 END")
             .arg(name, watched.table, body(watched.steps(dialect, QStringLiteral("OLD"), false))),
-        QStringLiteral("CREATE TRIGGER %1_UPD AFTER UPDATE ON %2 BEGIN %3 %4 END")
-            .arg(name, watched.table, body(watched.steps(dialect, QStringLiteral("OLD"), false)),
+        QStringLiteral("CREATE TRIGGER %1_UPD AFTER UPDATE ON %2 WHEN %3 BEGIN %4 %5 END")
+            .arg(name, watched.table, keysChange(watched),
+                 body(watched.steps(dialect, QStringLiteral("OLD"), false)),
                  body(watched.steps(dialect, QStringLiteral("NEW"), true))),
     };
+    if (watched.valueSteps)
+        statements << QStringLiteral("CREATE TRIGGER %1_VAL AFTER UPDATE OF %2 ON %3 WHEN NOT %4"
+                                     " BEGIN %5 END")
+                          .arg(name, watched.value, watched.table, keysChange(watched),
+                               body(watched.valueSteps(dialect)));
+    return statements;
 }
 
 QStringList postgresTriggers(const SqlDialect &dialect, const WatchedTable &watched)
@@ -161,12 +217,15 @@ QStringList postgresTriggers(const SqlDialect &dialect, const WatchedTable &watc
     return {
         QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
                        " PERFORM %2(%3);"
-                       " IF TG_OP <> 'INSERT' THEN %4 END IF;"
-                       " IF TG_OP <> 'DELETE' THEN %5 END IF;"
+                       " IF TG_OP = 'UPDATE' AND NOT %4 THEN %5 RETURN NULL; END IF;"
+                       " IF TG_OP <> 'INSERT' THEN %6 END IF;"
+                       " IF TG_OP <> 'DELETE' THEN %7 END IF;"
                        " RETURN NULL; END $$")
             .arg(function, lock)
             .arg(figuresLockKey)
-            .arg(body(watched.steps(dialect, QStringLiteral("OLD"), false)),
+            .arg(keysChange(watched),
+                 watched.valueSteps ? body(watched.valueSteps(dialect)) : QStringLiteral("NULL;"),
+                 body(watched.steps(dialect, QStringLiteral("OLD"), false)),
                  body(watched.steps(dialect, QStringLiteral("NEW"), true))),
         QStringLiteral("CREATE TRIGGER %1_RESUMO AFTER INSERT OR UPDATE OR DELETE ON %1"
                        " FOR EACH ROW EXECUTE FUNCTION %2()")
@@ -222,13 +281,16 @@ namespace MonthFigures {
 
 QStringList migration(const SqlDialect &dialect)
 {
+    // SQLite keeps a table by its key alone when told: one tree to update per write, not two.
+    const QString byKey = dialect.isSqlite() ? QStringLiteral(" WITHOUT ROWID") : QString();
     QStringList statements = {
         QStringLiteral("CREATE TABLE RESUMODIACARD ("
                        " CDFILIAL varchar(4) NOT NULL,"
                        " CDSERVFILI varchar(5) NOT NULL,"
                        " DTCARDAPIO date NOT NULL,"
                        " NRITENS integer NOT NULL,"
-                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTCARDAPIO))"),
+                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTCARDAPIO))")
+            + byKey,
         QStringLiteral("CREATE TABLE RESUMOMESCARD ("
                        " CDFILIAL varchar(4) NOT NULL,"
                        " CDSERVFILI varchar(5) NOT NULL,"
@@ -236,7 +298,8 @@ QStringList migration(const SqlDialect &dialect)
                        " NRDIAS integer NOT NULL,"
                        " NRITENS integer NOT NULL,"
                        " NREXCLUIDOS integer NOT NULL,"
-                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTMES))"),
+                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTMES))")
+            + byKey,
         QStringLiteral("CREATE TABLE RESUMOMESCUSTO ("
                        " CDFILIAL varchar(4) NOT NULL,"
                        " CDSERVFILI varchar(5) NOT NULL,"
@@ -244,15 +307,45 @@ QStringList migration(const SqlDialect &dialect)
                        " NRTIPOCUSTO integer NOT NULL,"
                        " VRTOTAL bigint NOT NULL," // millionths
                        " NRCOMCUSTO integer NOT NULL,"
-                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTMES, NRTIPOCUSTO))"),
-        // Costs and restrictions reach the menus that have an item through this one.
+                       " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTMES, NRTIPOCUSTO))")
+            + byKey,
+        // Costs and restrictions reach the menus that have an item through this one. The check
+        // of a whole month no longer reads the item rows, so the index by menu goes: a part of
+        // a month is read by the primary key, and every write pays for one index, as before.
         QStringLiteral("CREATE INDEX ITEMCARDAPIO_ITEM ON ITEMCARDAPIO (CDITEM, CDFILIAL,"
                        " CDSERVFILI, DTCARDAPIO, QTITEM)"),
+        QStringLiteral("DROP INDEX ITEMCARDAPIO_SERVICO"),
     };
     statements += fillStatements(dialect, QStringLiteral("1 = 1"));
+    statements += triggers(dialect);
+    return statements;
+}
+
+QStringList triggers(const SqlDialect &dialect)
+{
+    QStringList statements;
     for (const WatchedTable &watched : watchedTables())
         statements += dialect.isSqlite() ? sqliteTriggers(dialect, watched)
                                          : postgresTriggers(dialect, watched);
+    return statements;
+}
+
+QStringList dropTriggers(const SqlDialect &dialect)
+{
+    QStringList statements;
+    for (const WatchedTable &watched : watchedTables()) {
+        if (dialect.isSqlite()) {
+            for (const char *event : {"INS", "DEL", "UPD", "VAL"}) {
+                if (QLatin1String(event) != QLatin1String("VAL") || watched.valueSteps)
+                    statements << QStringLiteral("DROP TRIGGER %1_RESUMO_%2")
+                                      .arg(watched.table, QLatin1String(event));
+            }
+        } else {
+            statements
+                << QStringLiteral("DROP FUNCTION RESUMO_%1() CASCADE").arg(watched.table)
+                << QStringLiteral("DROP FUNCTION RESUMO_%1_LIMPA() CASCADE").arg(watched.table);
+        }
+    }
     return statements;
 }
 

@@ -17,6 +17,11 @@ namespace MonthFigures {
 // The schema migration: the tables, their triggers, and the figures of the rows already there.
 QStringList migration(const SqlDialect &dialect);
 
+// The triggers alone, and what removes them: a bulk load may run without them and rebuild the
+// months it loaded once they are back.
+QStringList triggers(const SqlDialect &dialect);
+QStringList dropTriggers(const SqlDialect &dialect);
+
 // Recomputes the month's figures from its item rows in one pass, in the caller's write
 // transaction: after a bulk load with the triggers off, or figures written by hand.
 // The number of menus the month has.

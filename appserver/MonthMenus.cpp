@@ -67,10 +67,10 @@ namespace MonthMenus {
 Statement aggregateStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
                              QDate firstDay, QDate lastDay)
 {
-    // FILIAL, then its services, then their items drive the join (CROSS JOIN fixes that order in
-    // SQLite): read by the (branch, service, day) index, the item rows arrive in GROUP BY order
-    // and are summed as they stream, with no sort. The excluded items are few, so they are
-    // counted per menu rather than looked up per item row.
+    // Only a part of a month comes here (a whole one is kept): FILIAL, then its services, then
+    // their items drive the join (CROSS JOIN fixes that order in SQLite), the items by the
+    // primary key. The excluded items are few, so they are counted per menu rather than looked
+    // up per item row.
     const SqlFilter filter =
         scopeFilter(reachableScope(scope), QStringLiteral("F"), QStringLiteral("F.CDFILIAL"),
                     QStringLiteral("S.CDSERVFILI"));
