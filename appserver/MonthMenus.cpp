@@ -72,8 +72,8 @@ Statement aggregateStatement(const SqlDialect &dialect, const MenuScope &scope, 
     // primary key. The excluded items are few, so they are counted per menu rather than looked
     // up per item row.
     const SqlFilter filter =
-        scopeFilter(reachableScope(scope), QStringLiteral("F"), QStringLiteral("F.CDFILIAL"),
-                    QStringLiteral("S.CDSERVFILI"));
+        scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
+                    QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
     const QVariant first = SqlDialect::dateParam(firstDay);
     const QVariant last = SqlDialect::dateParam(lastDay);
     Statement statement;
@@ -99,12 +99,13 @@ Statement aggregateStatement(const SqlDialect &dialect, const MenuScope &scope, 
     return statement;
 }
 
-Statement keptFiguresStatement(const MenuScope &scope, int costType, QDate month)
+Statement keptFiguresStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
+                               QDate month)
 {
     // One kept row per menu, reached by its key from FILIAL and SERVFILI as the aggregate is.
     const SqlFilter filter =
-        scopeFilter(reachableScope(scope), QStringLiteral("F"), QStringLiteral("F.CDFILIAL"),
-                    QStringLiteral("S.CDSERVFILI"));
+        scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
+                    QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
     Statement statement;
     statement.sql =
         QStringLiteral("SELECT F.CDFILIAL, S.CDSERVFILI, COALESCE(K.VRTOTAL, 0) AS VRTOTAL,"
@@ -130,7 +131,7 @@ std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dial
     const bool wholeMonth =
         firstDay == month && lastDay == QDate(month.year(), month.month(), month.daysInMonth());
     const Statement aggregate = wholeMonth
-        ? keptFiguresStatement(scope, costType, month)
+        ? keptFiguresStatement(dialect, scope, costType, month)
         : aggregateStatement(dialect, scope, costType, firstDay, lastDay);
     const QString sql =
         QStringLiteral("SELECT A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, CE.NMFILIAL,"

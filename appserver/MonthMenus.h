@@ -61,6 +61,7 @@ struct Statement
 Statement aggregateStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
                              QDate firstDay, QDate lastDay);
 // The same figures of a whole month, read from those that the database keeps.
-Statement keptFiguresStatement(const MenuScope &scope, int costType, QDate month);
+Statement keptFiguresStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
+                               QDate month);
 
 } // namespace MonthMenus

@@ -45,7 +45,8 @@ void aggregates(const QSqlDatabase &database, const std::vector<int> &branchCoun
         const QDate last = BenchData::lastDay();
         const auto aggregate = MonthMenus::aggregateStatement(SqlDialect::forDatabase(database),
                                                               scope, 1, first, last);
-        const auto previous = BenchQueries::previousAggregate(scope, 1, first, last);
+        const auto previous = BenchQueries::previousAggregate(SqlDialect::forDatabase(database),
+                                                              scope, 1, first, last);
         const auto scan = BenchQueries::plainScan(central, first, last);
         const auto ours = BenchQueries::rows(database, aggregate);
         if (!BenchQueries::sameAggregate(ours, BenchQueries::rows(database, previous)))
@@ -114,21 +115,26 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
             cleared.value(row, serviceColumn).toString());
     const auto scoped = MonthMenus::aggregateStatement(SqlDialect::forDatabase(database),
                                                        releaseScope, 1, first, last);
-    const auto previousScoped = BenchQueries::previousAggregate(releaseScope, 1, first, last);
+    const auto previousScoped = BenchQueries::previousAggregate(SqlDialect::forDatabase(database),
+                                                                releaseScope, 1, first, last);
     const auto scopedRows = BenchQueries::rows(database, scoped);
     if (scopedRows.size() != size_t(cleared.rowCount()))
         throw std::runtime_error("not every menu of the central is cleared");
     if (!BenchQueries::sameAggregate(scopedRows, BenchQueries::rows(database, previousScoped)))
         throw std::runtime_error("the release's aggregate differs from today's");
     const std::string menus = std::to_string(cleared.rowCount()) + " menus";
-    printFigures("Exec_Liberacao (" + menus + ") / scoped aggregate + UPDATE",
+    // The floor reads the same figures by the central, not by the server's list of menus.
+    const auto figures = BenchQueries::centralFigures(central, 1);
+    if (BenchQueries::rows(database, figures).size() != size_t(cleared.rowCount()))
+        throw std::runtime_error("the floor reads other menus");
+    printFigures("Exec_Liberacao (" + menus + ") / read of the month's figures + UPDATE",
                  runPaired(runs,
                            {[&] {
                                 if (calls.release(cleared) != cleared.rowCount())
                                     throw std::runtime_error("the release changed less");
                             },
                             [&] {
-                                readAll(database, scoped);
+                                readAll(database, figures);
                                 setAll("S");
                             },
                             [&] { setAll("N"); },
@@ -136,10 +142,22 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
                                 setAll("N");
                             }}),
                  "<= 1.15x");
-    printFigures("release's scoped aggregate / today's (every branch of the month)",
+    printFigures(
+        "  the release's read of the named menus / read of the figures by central",
+        runPaired(runs,
+                  {[&] {
+                       readAll(database,
+                               MonthMenus::keptFiguresStatement(SqlDialect::forDatabase(database),
+                                                                releaseScope, 1, first));
+                   },
+                   [&] { readAll(database, figures); },
+                   {},
+                   {}}),
+        "(part)");
+    printFigures("  today's aggregate of the named menus / read of the figures by central",
                  runPaired(runs,
-                           {[&] { readAll(database, scoped); },
-                            [&] { readAll(database, previousScoped); },
+                           {[&] { readAll(database, previousScoped); },
+                            [&] { readAll(database, figures); },
                             {},
                             {}}),
                  "(info)");

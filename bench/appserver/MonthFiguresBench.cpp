@@ -128,7 +128,7 @@ void checks(const QSqlDatabase &database, const std::vector<int> &branchCounts, 
         const QString central = BenchData::centralCode(int(c));
         const MenuScope scope = centralScope(central);
         const auto floor = menuRows(central);
-        const auto kept = MonthMenus::keptFiguresStatement(scope, 1, first);
+        const auto kept = MonthMenus::keptFiguresStatement(dialect, scope, 1, first);
         const auto aggregate = MonthMenus::aggregateStatement(dialect, scope, 1, first, last);
         const auto keptRows = BenchQueries::rows(database, kept);
         if (!sameRows(keptRows, BenchQueries::rows(database, aggregate)))
