@@ -282,18 +282,19 @@ namespace MonthFigures {
 QStringList migration(const SqlDialect &dialect)
 {
     // SQLite keeps a table by its key alone when told: one tree to update per write, not two.
+    // The codes take any length: they come from tables that another tool may have widened.
     const QString byKey = dialect.isSqlite() ? QStringLiteral(" WITHOUT ROWID") : QString();
     QStringList statements = {
         QStringLiteral("CREATE TABLE RESUMODIACARD ("
-                       " CDFILIAL varchar(4) NOT NULL,"
-                       " CDSERVFILI varchar(5) NOT NULL,"
+                       " CDFILIAL varchar NOT NULL,"
+                       " CDSERVFILI varchar NOT NULL,"
                        " DTCARDAPIO date NOT NULL,"
                        " NRITENS integer NOT NULL,"
                        " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTCARDAPIO))")
             + byKey,
         QStringLiteral("CREATE TABLE RESUMOMESCARD ("
-                       " CDFILIAL varchar(4) NOT NULL,"
-                       " CDSERVFILI varchar(5) NOT NULL,"
+                       " CDFILIAL varchar NOT NULL,"
+                       " CDSERVFILI varchar NOT NULL,"
                        " DTMES date NOT NULL,"
                        " NRDIAS integer NOT NULL,"
                        " NRITENS integer NOT NULL,"
@@ -301,8 +302,8 @@ QStringList migration(const SqlDialect &dialect)
                        " PRIMARY KEY (CDFILIAL, CDSERVFILI, DTMES))")
             + byKey,
         QStringLiteral("CREATE TABLE RESUMOMESCUSTO ("
-                       " CDFILIAL varchar(4) NOT NULL,"
-                       " CDSERVFILI varchar(5) NOT NULL,"
+                       " CDFILIAL varchar NOT NULL,"
+                       " CDSERVFILI varchar NOT NULL,"
                        " DTMES date NOT NULL,"
                        " NRTIPOCUSTO integer NOT NULL,"
                        " VRTOTAL bigint NOT NULL," // millionths

@@ -74,12 +74,12 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
 {
     const QDate first = BenchData::month;
     const QDate last = BenchData::lastDay();
-    const auto aggregate = MonthMenus::aggregateStatement(
-        SqlDialect::forDatabase(database), centralScope(central, operatorCode), 1, first, last);
+    // The check's floor: the same figures read by the central alone.
+    const auto aggregate = BenchQueries::centralFigures(central, 1);
     auto setAll = [&](const char *flag) {
         BenchQueries::bareUpdate(database, central, QString::fromLatin1(flag));
     };
-    printFigures("Verif_RestricaoCusto \"S\" / check aggregate",
+    printFigures("Verif_RestricaoCusto \"S\" / read of the month's figures",
                  runPaired(runs,
                            {[&] { calls.check(QStringLiteral("S")); },
                             [&] { readAll(database, aggregate); },
@@ -88,7 +88,7 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
                  "(info)");
 
     // The block writes every menu in the check's transaction: each run starts released.
-    printFigures("Verif_RestricaoCusto \"N\" (block, all menus) / aggregate + UPDATE",
+    printFigures("Verif_RestricaoCusto \"N\" (block, all menus) / figures read + UPDATE",
                  runPaired(runs,
                            {[&] { calls.check(QStringLiteral("N")); },
                             [&] {

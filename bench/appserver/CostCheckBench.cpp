@@ -1,7 +1,7 @@
 // The cost check, the block and the release in the server's own process (the HTTP server on
 // loopback, its database a temporary SQLite file), each against the floor of its work on the
 // same file, interleaved run by run. Usage:
-// bench_appserver_check [runs] [--release-only] [--branches N] [--postgres]
+// bench_appserver_check [runs] [--release-only] [--branches N] [--postgres] [--key-order]
 
 #include "BenchData.h"
 #include "BenchPaths.h"
@@ -101,12 +101,15 @@ int main(int argc, char *argv[])
     int runs = 15;
     bool releaseOnly = false;
     bool postgres = false;
+    bool keyOrder = false;
     std::vector<int> branchCounts = {50, 100, 200};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--release-only") == 0)
             releaseOnly = true;
         else if (std::strcmp(argv[i], "--postgres") == 0)
             postgres = true;
+        else if (std::strcmp(argv[i], "--key-order") == 0)
+            keyOrder = true;
         else if (std::strcmp(argv[i], "--branches") == 0 && i + 1 < argc)
             branchCounts = {std::max(1, std::atoi(argv[++i]))};
         else
@@ -137,7 +140,7 @@ int main(int argc, char *argv[])
     const QSqlDatabase database = connections.forCurrentThread();
     try {
         SchemaMigrations::migrate(database);
-        itemRows = BenchData::fill(database, branchCounts, benchOperator);
+        itemRows = BenchData::fill(database, branchCounts, benchOperator, keyOrder);
         DemoData::createOperator(database, benchOperator, benchOperator,
                                  QStringLiteral("bench-password"), 100000);
     } catch (const std::exception &error) {
@@ -148,10 +151,11 @@ int main(int argc, char *argv[])
     for (const int count : branchCounts)
         sizes << QString::number(count);
     std::printf("%s, in-process server; centrals of %s branches x %d services x "
-                "%d days x %d items (%lld item rows, shuffled, generated in %.1f s); %d runs\n\n",
+                "%d days x %d items (%lld item rows, %s, generated in %.1f s); %d runs\n\n",
                 postgres ? "PostgreSQL" : "SQLite", qPrintable(sizes.join(QStringLiteral(", "))),
                 BenchData::servicesPerBranch, BenchData::month.daysInMonth(),
-                BenchData::itemsPerDay, itemRows, double(timer.elapsed()) / 1000.0, runs);
+                BenchData::itemsPerDay, itemRows, keyOrder ? "written in key order" : "shuffled",
+                double(timer.elapsed()) / 1000.0, runs);
 
     ServerConfig config;
     config.database = settings;

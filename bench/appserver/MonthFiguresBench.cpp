@@ -327,6 +327,11 @@ int main(int argc, char *argv[])
             MonthFigures::rebuild(database, dialect, BenchData::month);
             transaction.commit();
         }
+        // What autovacuum would do before long: statistics, and PostgreSQL's visibility map.
+        runAll(database,
+               {dialect.isSqlite() ? QStringLiteral("ANALYZE")
+                                   : QStringLiteral("VACUUM ANALYZE RESUMOMESCARD, RESUMOMESCUSTO,"
+                                                    " RESUMODIACARD")});
         const double rebuild = double(timer.elapsed()) / 1000.0;
         std::printf("%s; centrals of 50, 200, 800 branches x %d services x %d days x %d items "
                     "(%lld item rows, shuffled, loaded without the triggers in %.1f s, the month "
