@@ -7,7 +7,7 @@ namespace {
 // Writers of costs and restrictions read the item rows, writers of items read the costs and
 // restrictions: on PostgreSQL, where they may run at once, each side waits for the other's
 // transactions to end so that neither adds figures from rows it could not see yet.
-constexpr int figuresLockKey = 31401;
+constexpr int figuresLockKey = 31402;
 
 QString monthOf(const SqlDialect &dialect, const QString &day)
 {
