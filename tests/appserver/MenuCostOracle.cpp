@@ -29,11 +29,12 @@ double averageCents(qint64 totalMillionths, qint64 days)
 } // namespace
 
 std::vector<ExpectedMenu> expectedMenus(ServerDatabase &database, const QString &central,
-                                        int costType, QDate month)
+                                        int costType, QDate month, QDate lastDay)
 {
     const QString first = month.toString(Qt::ISODate);
     const QString last =
-        QDate(month.year(), month.month(), month.daysInMonth()).toString(Qt::ISODate);
+        (lastDay.isValid() ? lastDay : QDate(month.year(), month.month(), month.daysInMonth()))
+            .toString(Qt::ISODate);
     QMap<QString, double> itemCost;
     for (const QVariantList &row : database.rows(
              QStringLiteral("SELECT CDITEM, VRCUSTO FROM CUSTOITEM WHERE NRTIPOCUSTO = ?"),

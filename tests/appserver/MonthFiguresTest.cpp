@@ -43,17 +43,20 @@ protected:
 
     // The report of the month for the northern central against the oracle: every menu, its
     // cost, its restriction and whether an item had no cost.
-    void expectOracle(QDate month, int costType)
+    // until: the last day checked (a part of the month), or the month's own last day.
+    void expectOracle(QDate month, int costType, QDate until = QDate())
     {
-        SCOPED_TRACE(month.toString(Qt::ISODate).toStdString() + " cost type "
+        const QDate last = until.isValid() ? until : lastDay(month);
+        SCOPED_TRACE(month.toString(Qt::ISODate).toStdString() + " to "
+                     + last.toString(Qt::ISODate).toStdString() + " cost type "
                      + std::to_string(costType));
         const std::vector<ExpectedMenu> expected =
-            expectedMenus(database(), QStringLiteral("0100"), costType, month);
-        const HttpAnswer answer = client().release(
-            m_token, QStringLiteral("Exec_Relatorio"),
-            {text(QStringLiteral("T")), text(QStringLiteral("T")), date(month),
-             date(lastDay(month)), text(QStringLiteral("S")), text(QStringLiteral("ADMIN")),
-             integer(costType), text(QStringLiteral("0100"))});
+            expectedMenus(database(), QStringLiteral("0100"), costType, month, last);
+        const HttpAnswer answer =
+            client().release(m_token, QStringLiteral("Exec_Relatorio"),
+                             {text(QStringLiteral("T")), text(QStringLiteral("T")), date(month),
+                              date(last), text(QStringLiteral("S")), text(QStringLiteral("ADMIN")),
+                              integer(costType), text(QStringLiteral("0100"))});
         const DataPacket report = payloadPacket(answer);
         ASSERT_EQ(report.rowCount(), int(expected.size()));
         for (int row = 0; row < report.rowCount(); ++row) {
@@ -264,6 +267,9 @@ TEST_F(MonthFiguresTest, theCheckFindsWhatTheItemRowsSayAfterAnyWrites)
             all[m_random.bounded(int(all.size()))]();
         expectOracle(thisMonth(), 1 + m_random.bounded(3));
         expectOracle(thisMonth().addMonths(1), 1 + m_random.bounded(3));
+        // A part of a month is summed from the item rows themselves.
+        expectOracle(thisMonth(), 1 + m_random.bounded(3),
+                     thisMonth().addDays(m_random.bounded(thisMonth().daysInMonth() - 1)));
     }
 }
 
