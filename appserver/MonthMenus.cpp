@@ -127,33 +127,54 @@ std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dial
                             const MenuScope &scope, int costType, QDate firstDay, QDate lastDay)
 {
     const QDate month(firstDay.year(), firstDay.month(), 1);
-    // A whole month is kept; a part of one is summed from its item rows.
+    // A whole month is kept, and read in one flat join; a part of one is summed from its item
+    // rows first.
     const bool wholeMonth =
         firstDay == month && lastDay == QDate(month.year(), month.month(), month.daysInMonth());
-    const Statement aggregate = wholeMonth
-        ? keptFiguresStatement(dialect, scope, costType, month)
-        : aggregateStatement(dialect, scope, costType, firstDay, lastDay);
-    const QString sql =
+    const QString details =
+        QStringLiteral(" LEFT JOIN FILIAL CE ON CE.CDFILIAL = F.CDFILCENTPME"
+                       " LEFT JOIN METACUSTO MT ON MT.CDFILIAL = A.CDFILIAL"
+                       " AND MT.CDSERVFILI = A.CDSERVFILI AND MT.NRTIPOCUSTO = ?"
+                       " LEFT JOIN RESTRCONTRATO RC ON RC.CDFILIAL = A.CDFILIAL"
+                       " AND RC.CDSERVFILI = A.CDSERVFILI"
+                       " LEFT JOIN LIBCARDMES L ON L.CDFILIAL = A.CDFILIAL"
+                       " AND L.CDSERVFILI = A.CDSERVFILI AND L.DTMES = ?");
+    const QString columns =
         QStringLiteral("SELECT A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, CE.NMFILIAL,"
-                       " A.CDSERVFILI, S.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO,"
+                       " A.CDSERVFILI, S.NMSERVICO, %1, A.NRDIAS, %2,"
                        " A.NREXCLUIDOS, MT.VRMETA, RC.VRTETOCUSTO, L.IDCARDLIBAGRE,"
-                       " L.VRCUSTOLIB, L.DTREFECUSTMES, L.DTAPROCARDFILI"
-                       " FROM (")
-        + aggregate.sql
-        + QStringLiteral(") A"
-                         " JOIN FILIAL F ON F.CDFILIAL = A.CDFILIAL"
-                         " JOIN SERVFILI S ON S.CDFILIAL = A.CDFILIAL"
-                         " AND S.CDSERVFILI = A.CDSERVFILI"
-                         " LEFT JOIN FILIAL CE ON CE.CDFILIAL = F.CDFILCENTPME"
-                         " LEFT JOIN METACUSTO MT ON MT.CDFILIAL = A.CDFILIAL"
-                         " AND MT.CDSERVFILI = A.CDSERVFILI AND MT.NRTIPOCUSTO = ?"
-                         " LEFT JOIN RESTRCONTRATO RC ON RC.CDFILIAL = A.CDFILIAL"
-                         " AND RC.CDSERVFILI = A.CDSERVFILI"
-                         " LEFT JOIN LIBCARDMES L ON L.CDFILIAL = A.CDFILIAL"
-                         " AND L.CDSERVFILI = A.CDSERVFILI AND L.DTMES = ?"
-                         " ORDER BY A.CDFILIAL, A.CDSERVFILI");
-    QVariantList params = aggregate.params;
-    params << costType << SqlDialect::dateParam(month);
+                       " L.VRCUSTOLIB, L.DTREFECUSTMES, L.DTAPROCARDFILI");
+    QString sql;
+    QVariantList params;
+    if (wholeMonth) {
+        const SqlFilter filter =
+            scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
+                        QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
+        sql = columns.arg(QStringLiteral("COALESCE(K.VRTOTAL, 0)"),
+                          QStringLiteral("A.NRITENS - COALESCE(K.NRCOMCUSTO, 0)"))
+            + QStringLiteral(" FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
+                             " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
+                             " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
+                             " AND K.NRTIPOCUSTO = ?")
+            + details
+            + QStringLiteral(" WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
+                             " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ?"
+                             " AND A.NRDIAS > 0")
+            + filter.sql + QStringLiteral(" ORDER BY A.CDFILIAL, A.CDSERVFILI");
+        params << costType << costType << SqlDialect::dateParam(month)
+               << SqlDialect::dateParam(month);
+        params += filter.params;
+    } else {
+        const Statement aggregate = aggregateStatement(dialect, scope, costType, firstDay, lastDay);
+        sql = columns.arg(QStringLiteral("A.VRTOTAL"), QStringLiteral("A.NRSEMCUSTO"))
+            + QStringLiteral(" FROM (") + aggregate.sql
+            + QStringLiteral(") A JOIN FILIAL F ON F.CDFILIAL = A.CDFILIAL"
+                             " JOIN SERVFILI S ON S.CDFILIAL = A.CDFILIAL"
+                             " AND S.CDSERVFILI = A.CDSERVFILI")
+            + details + QStringLiteral(" ORDER BY A.CDFILIAL, A.CDSERVFILI");
+        params = aggregate.params;
+        params << costType << SqlDialect::dateParam(month);
+    }
 
     QSqlQuery query =
         runForwardQuery(database, sql, params, QStringLiteral("cálculo do custo dos cardápios"));
