@@ -4,11 +4,14 @@
 #include "appserver/DatabaseBackup.h"
 #include "appserver/DatabaseConnections.h"
 #include "appserver/DesktopRole.h"
+#include "appserver/MonthFigures.h"
 #include "appserver/PasswordInput.h"
 #include "appserver/SchemaMigrations.h"
 #include "appserver/ServerConfig.h"
 #include "appserver/SqlExecution.h"
+#include "appserver/WriteTransaction.h"
 
+#include <QDate>
 #include <QFile>
 
 #include <cstdio>
@@ -18,7 +21,8 @@ namespace {
 
 const QStringList commandWords = {QStringLiteral("operator"),     QStringLiteral("group"),
                                   QStringLiteral("branch-right"), QStringLiteral("branch"),
-                                  QStringLiteral("desktop-role"), QStringLiteral("backup")};
+                                  QStringLiteral("desktop-role"), QStringLiteral("backup"),
+                                  QStringLiteral("figures")};
 
 const char usage[] =
     "Administration commands (with the database options of the server: --db PATH, or\n"
@@ -43,6 +47,7 @@ const char usage[] =
     "        (PostgreSQL: the desktops' role, which may only read FILIAL, PARAMGERAL, OPERGRUPOP\n"
     "        and OPERFILIAL; created with the password asked, or its rights set again)\n"
     "  appserver backup FILE            (SQLite: a consistent copy of the live database, 0600)\n"
+    "  appserver figures rebuild YYYY-MM  (the month's kept menu figures, after a bulk load)\n"
     "Passwords are asked on the terminal (twice, not shown) or read from the first line of\n"
     "--password-file FILE (\"-\": standard input); never from the command line.\n";
 
@@ -114,6 +119,22 @@ QString readFile(const QString &path)
         throw Administration::Refusal(
             QStringLiteral("Arquivo ilegível: %1 (%2).").arg(path, file.errorString()));
     return QString::fromUtf8(file.readAll());
+}
+
+// The month's figures recomputed from its item rows, in one transaction.
+QString rebuildFigures(const QSqlDatabase &database, const QString &monthText)
+{
+    const QDate month = QDate::fromString(monthText.trimmed(), QStringLiteral("yyyy-MM"));
+    if (!month.isValid())
+        throw Administration::Refusal(
+            QStringLiteral("Mês inválido: \"%1\" (AAAA-MM).").arg(monthText.left(20)));
+    const SqlDialect dialect = SqlDialect::forDatabase(database);
+    WriteTransaction transaction(database, dialect);
+    const int menus = MonthFigures::rebuild(database, dialect, month);
+    transaction.commit();
+    return QStringLiteral("figures of %1 rebuilt: %2 menus")
+        .arg(month.toString(QStringLiteral("yyyy-MM")))
+        .arg(menus);
 }
 
 int usageError(const QString &message)
@@ -336,6 +357,11 @@ int run(const QStringList &arguments, const QProcessEnvironment &environment)
          },
          0,
          false},
+        {{QStringLiteral("figures"), QStringLiteral("rebuild")},
+         1,
+         [&](const QSqlDatabase &database) {
+             return rebuildFigures(database, w[2]);
+         }},
     };
     // The longest match: "group member remove" before "group member".
     const Command *found = nullptr;

@@ -3,6 +3,7 @@
 #include "appserver/AdminCommand.h"
 #include "appserver/CostTypeList.h"
 #include "appserver/DatabaseConnections.h"
+#include "appserver/DatabasePool.h"
 #include "appserver/DemoData.h"
 #include "appserver/HttpServer.h"
 #include "appserver/Log.h"
@@ -17,6 +18,7 @@
 #include "appserver/SqlExecution.h"
 
 #include <QDate>
+#include <QThread>
 
 #include <atomic>
 #include <cstdio>
@@ -43,6 +45,20 @@ int prepareDatabase(const ServerConfig &config, DatabaseConnections &connections
     return 0;
 }
 
+// The database threads when none were asked for; false when the database cannot be asked.
+bool sizePoolForMachine(ServerConfig &config, DatabaseConnections &connections)
+{
+    try {
+        config.threads = DatabasePool::defaultThreads(connections.forCurrentThread(),
+                                                      QThread::idealThreadCount());
+        return true;
+    } catch (const DatabaseError &error) {
+        Log::error(
+            QStringLiteral("%1 (%2)").arg(QString::fromUtf8(error.what()), error.driverText()));
+        return false;
+    }
+}
+
 } // namespace
 
 int runAppServer(const QStringList &arguments, const QProcessEnvironment &environment)
@@ -61,7 +77,7 @@ int runAppServer(const QStringList &arguments, const QProcessEnvironment &enviro
                      parsed.text.toLocal8Bit().constData());
         return 2;
     }
-    const ServerConfig &config = parsed.config;
+    ServerConfig config = parsed.config;
     Log::setLevel(config.logLevel);
     Log::setInstanceName(config.instanceName);
     for (const QString &warning : parsed.warnings)
@@ -92,6 +108,8 @@ int runAppServer(const QStringList &arguments, const QProcessEnvironment &enviro
     }
     if (!config.serve)
         return 0;
+    if (config.threadsFollowMachine && !sizePoolForMachine(config, connections))
+        return 1;
 
     ServiceRegistry registry;
     registry.addObject(ReleaseService::objectName, ReleaseService::methods());

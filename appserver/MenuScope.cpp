@@ -5,6 +5,9 @@
 #include "core/EchoedText.h"
 #include "core/SelectionString.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace {
 
 Selection parse(const QString &selection, int maxKeyLength, const QString &what)
@@ -24,13 +27,11 @@ Selection parse(const QString &selection, int maxKeyLength, const QString &what)
     }
 }
 
-QString placeholders(qsizetype count, const QString &one)
+// The whole list as one bound value: a statement with thousands of parameters costs more to
+// prepare than to run (SQLite looks each named parameter up in a list).
+QString jsonText(const QJsonArray &array)
 {
-    QStringList list;
-    list.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        list << one;
-    return list.join(QStringLiteral(", "));
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -60,7 +61,7 @@ void setServiceSelection(MenuScope &scope, const QString &selection)
         scope.services << splitServiceKey(key);
 }
 
-SqlFilter scopeFilter(const MenuScope &scope, const QString &branchAlias,
+SqlFilter scopeFilter(const SqlDialect &dialect, const MenuScope &scope, const QString &branchAlias,
                       const QString &branchColumn, const QString &serviceColumn)
 {
     SqlFilter filter;
@@ -69,18 +70,24 @@ SqlFilter scopeFilter(const MenuScope &scope, const QString &branchAlias,
         filter.params << *scope.central;
     }
     if (!scope.allBranches) {
-        filter.sql +=
-            QStringLiteral(" AND %1 IN (%2)")
-                .arg(branchColumn, placeholders(scope.branches.size(), QStringLiteral("?")));
-        for (const QString &code : scope.branches)
-            filter.params << code;
+        filter.sql += dialect.isSqlite()
+            ? QStringLiteral(" AND %1 IN (SELECT value FROM json_each(?))").arg(branchColumn)
+            : QStringLiteral(" AND %1 IN (SELECT json_array_elements_text(CAST(? AS json)))")
+                  .arg(branchColumn);
+        filter.params << jsonText(QJsonArray::fromStringList(scope.branches));
     }
     if (!scope.allServices) {
-        filter.sql += QStringLiteral(" AND (%1, %2) IN (VALUES %3)")
-                          .arg(branchColumn, serviceColumn,
-                               placeholders(scope.services.size(), QStringLiteral("(?, ?)")));
+        filter.sql += dialect.isSqlite()
+            ? QStringLiteral(" AND (%1, %2) IN (SELECT json_extract(value, '$[0]'),"
+                             " json_extract(value, '$[1]') FROM json_each(?))")
+                  .arg(branchColumn, serviceColumn)
+            : QStringLiteral(" AND (%1, %2) IN (SELECT P.value ->> 0, P.value ->> 1"
+                             " FROM json_array_elements(CAST(? AS json)) P)")
+                  .arg(branchColumn, serviceColumn);
+        QJsonArray pairs;
         for (const auto &service : scope.services)
-            filter.params << service.first << service.second;
+            pairs.append(QJsonArray {service.first, service.second});
+        filter.params << jsonText(pairs);
     }
     filter.sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM OPERFILIAL O WHERE O.CDOPERADOR = ? "
                                  "AND (O.CDFILIAL = %1.CDFILIAL OR O.CDFILIAL = "

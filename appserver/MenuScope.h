@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appserver/SqlDialect.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -27,14 +29,15 @@ void setServiceSelection(MenuScope &scope, const QString &selection);
 // A service key: the branch code in its first four characters, then the service code.
 QPair<QString, QString> splitServiceKey(const QString &key);
 
-// The WHERE terms for a scope, with their parameters in order; every code is bound, none spliced.
+// The WHERE terms for a scope, with their parameters in order; every code is bound, none spliced:
+// a list of codes or of (branch, service) pairs goes as one JSON text.
 struct SqlFilter
 {
     QString sql; // " AND ..." terms
     QVariantList params;
 };
 // branchAlias: the FILIAL alias; branchColumn/serviceColumn: the columns naming the menu.
-SqlFilter scopeFilter(const MenuScope &scope, const QString &branchAlias,
+SqlFilter scopeFilter(const SqlDialect &dialect, const MenuScope &scope, const QString &branchAlias,
                       const QString &branchColumn, const QString &serviceColumn);
 
 inline constexpr int maxSelectionKeys = 10000;

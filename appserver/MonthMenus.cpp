@@ -43,7 +43,13 @@ MenuScope reachableScope(const MenuScope &scope)
 
 double MonthMenu::cost() const
 {
-    return days > 0 ? roundCents(totalCost / days) : 0.0;
+    if (days <= 0)
+        return 0.0;
+    // Half away from zero, in integers: total / days / 10000 is the cost in cents.
+    const qint64 divisor = qint64(days) * 10000;
+    const qint64 magnitude = totalMillionths < 0 ? -totalMillionths : totalMillionths;
+    const qint64 cents = (magnitude + divisor / 2) / divisor;
+    return double(totalMillionths < 0 ? -cents : cents) / 100.0;
 }
 
 bool MonthMenu::outsideTarget() const
@@ -58,21 +64,22 @@ bool MonthMenu::restricted() const
 
 namespace MonthMenus {
 
-Statement aggregateStatement(const MenuScope &scope, int costType, QDate firstDay, QDate lastDay)
+Statement aggregateStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
+                             QDate firstDay, QDate lastDay)
 {
-    // FILIAL, then its services, then their items drive the join (CROSS JOIN fixes that order in
-    // SQLite): read by the (branch, service, day) index, the item rows arrive in GROUP BY order
-    // and are summed as they stream, with no sort. The excluded items are few, so they are
-    // counted per menu rather than looked up per item row.
+    // Only a part of a month comes here (a whole one is kept): FILIAL, then its services, then
+    // their items drive the join (CROSS JOIN fixes that order in SQLite), the items by the
+    // primary key. The excluded items are few, so they are counted per menu rather than looked
+    // up per item row.
     const SqlFilter filter =
-        scopeFilter(reachableScope(scope), QStringLiteral("F"), QStringLiteral("F.CDFILIAL"),
-                    QStringLiteral("S.CDSERVFILI"));
+        scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
+                    QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
     const QVariant first = SqlDialect::dateParam(firstDay);
     const QVariant last = SqlDialect::dateParam(lastDay);
     Statement statement;
     statement.sql =
         QStringLiteral("SELECT F.CDFILIAL, S.CDSERVFILI,"
-                       " SUM(M.QTITEM * COALESCE(C.VRCUSTO, 0)) AS VRTOTAL,"
+                       " CAST(SUM(COALESCE(%1, 0)) AS bigint) AS VRTOTAL,"
                        " COUNT(DISTINCT M.DTCARDAPIO) AS NRDIAS,"
                        " COUNT(*) - COUNT(C.VRCUSTO) AS NRSEMCUSTO,"
                        " (SELECT COUNT(*) FROM RESTRITEM R JOIN ITEMCARDAPIO X"
@@ -85,8 +92,33 @@ Statement aggregateStatement(const MenuScope &scope, int costType, QDate firstDa
                        " WHERE S.CDFILIAL = F.CDFILIAL AND M.CDFILIAL = S.CDFILIAL"
                        " AND M.CDSERVFILI = S.CDSERVFILI"
                        " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?")
+            .arg(dialect.millionths(QStringLiteral("M.QTITEM * C.VRCUSTO")))
         + filter.sql + QStringLiteral(" GROUP BY F.CDFILIAL, S.CDSERVFILI");
     statement.params << first << last << costType << first << last;
+    statement.params += filter.params;
+    return statement;
+}
+
+Statement keptFiguresStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
+                               QDate month)
+{
+    // One kept row per menu, reached by its key from FILIAL and SERVFILI as the aggregate is.
+    const SqlFilter filter =
+        scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
+                    QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
+    Statement statement;
+    statement.sql =
+        QStringLiteral("SELECT F.CDFILIAL, S.CDSERVFILI, COALESCE(K.VRTOTAL, 0) AS VRTOTAL,"
+                       " A.NRDIAS, A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS NRSEMCUSTO,"
+                       " A.NREXCLUIDOS"
+                       " FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
+                       " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
+                       " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
+                       " AND K.NRTIPOCUSTO = ?"
+                       " WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
+                       " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ? AND A.NRDIAS > 0")
+        + filter.sql;
+    statement.params << costType << SqlDialect::dateParam(month);
     statement.params += filter.params;
     return statement;
 }
@@ -94,30 +126,55 @@ Statement aggregateStatement(const MenuScope &scope, int costType, QDate firstDa
 std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dialect,
                             const MenuScope &scope, int costType, QDate firstDay, QDate lastDay)
 {
-    Q_UNUSED(dialect);
     const QDate month(firstDay.year(), firstDay.month(), 1);
-    const Statement aggregate = aggregateStatement(scope, costType, firstDay, lastDay);
-    const QString sql =
+    // A whole month is kept, and read in one flat join; a part of one is summed from its item
+    // rows first.
+    const bool wholeMonth =
+        firstDay == month && lastDay == QDate(month.year(), month.month(), month.daysInMonth());
+    const QString details =
+        QStringLiteral(" LEFT JOIN FILIAL CE ON CE.CDFILIAL = F.CDFILCENTPME"
+                       " LEFT JOIN METACUSTO MT ON MT.CDFILIAL = A.CDFILIAL"
+                       " AND MT.CDSERVFILI = A.CDSERVFILI AND MT.NRTIPOCUSTO = ?"
+                       " LEFT JOIN RESTRCONTRATO RC ON RC.CDFILIAL = A.CDFILIAL"
+                       " AND RC.CDSERVFILI = A.CDSERVFILI"
+                       " LEFT JOIN LIBCARDMES L ON L.CDFILIAL = A.CDFILIAL"
+                       " AND L.CDSERVFILI = A.CDSERVFILI AND L.DTMES = ?");
+    const QString columns =
         QStringLiteral("SELECT A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, CE.NMFILIAL,"
-                       " A.CDSERVFILI, S.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO,"
+                       " A.CDSERVFILI, S.NMSERVICO, %1, A.NRDIAS, %2,"
                        " A.NREXCLUIDOS, MT.VRMETA, RC.VRTETOCUSTO, L.IDCARDLIBAGRE,"
-                       " L.VRCUSTOLIB, L.DTREFECUSTMES, L.DTAPROCARDFILI"
-                       " FROM (")
-        + aggregate.sql
-        + QStringLiteral(") A"
-                         " JOIN FILIAL F ON F.CDFILIAL = A.CDFILIAL"
-                         " JOIN SERVFILI S ON S.CDFILIAL = A.CDFILIAL"
-                         " AND S.CDSERVFILI = A.CDSERVFILI"
-                         " LEFT JOIN FILIAL CE ON CE.CDFILIAL = F.CDFILCENTPME"
-                         " LEFT JOIN METACUSTO MT ON MT.CDFILIAL = A.CDFILIAL"
-                         " AND MT.CDSERVFILI = A.CDSERVFILI AND MT.NRTIPOCUSTO = ?"
-                         " LEFT JOIN RESTRCONTRATO RC ON RC.CDFILIAL = A.CDFILIAL"
-                         " AND RC.CDSERVFILI = A.CDSERVFILI"
-                         " LEFT JOIN LIBCARDMES L ON L.CDFILIAL = A.CDFILIAL"
-                         " AND L.CDSERVFILI = A.CDSERVFILI AND L.DTMES = ?"
-                         " ORDER BY A.CDFILIAL, A.CDSERVFILI");
-    QVariantList params = aggregate.params;
-    params << costType << SqlDialect::dateParam(month);
+                       " L.VRCUSTOLIB, L.DTREFECUSTMES, L.DTAPROCARDFILI");
+    QString sql;
+    QVariantList params;
+    if (wholeMonth) {
+        const SqlFilter filter =
+            scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
+                        QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
+        sql = columns.arg(QStringLiteral("COALESCE(K.VRTOTAL, 0)"),
+                          QStringLiteral("A.NRITENS - COALESCE(K.NRCOMCUSTO, 0)"))
+            + QStringLiteral(" FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
+                             " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
+                             " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
+                             " AND K.NRTIPOCUSTO = ?")
+            + details
+            + QStringLiteral(" WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
+                             " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ?"
+                             " AND A.NRDIAS > 0")
+            + filter.sql + QStringLiteral(" ORDER BY A.CDFILIAL, A.CDSERVFILI");
+        params << costType << costType << SqlDialect::dateParam(month)
+               << SqlDialect::dateParam(month);
+        params += filter.params;
+    } else {
+        const Statement aggregate = aggregateStatement(dialect, scope, costType, firstDay, lastDay);
+        sql = columns.arg(QStringLiteral("A.VRTOTAL"), QStringLiteral("A.NRSEMCUSTO"))
+            + QStringLiteral(" FROM (") + aggregate.sql
+            + QStringLiteral(") A JOIN FILIAL F ON F.CDFILIAL = A.CDFILIAL"
+                             " JOIN SERVFILI S ON S.CDFILIAL = A.CDFILIAL"
+                             " AND S.CDSERVFILI = A.CDSERVFILI")
+            + details + QStringLiteral(" ORDER BY A.CDFILIAL, A.CDSERVFILI");
+        params = aggregate.params;
+        params << costType << SqlDialect::dateParam(month);
+    }
 
     QSqlQuery query =
         runForwardQuery(database, sql, params, QStringLiteral("cálculo do custo dos cardápios"));
@@ -130,7 +187,7 @@ std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dial
         menu.centralName = query.value(3).toString();
         menu.service = query.value(4).toString();
         menu.serviceName = query.value(5).toString();
-        menu.totalCost = query.value(6).toDouble();
+        menu.totalMillionths = query.value(6).toLongLong();
         menu.days = query.value(7).toInt();
         menu.itemsWithoutCost = query.value(8).toInt();
         menu.excludedItems = query.value(9).toInt();

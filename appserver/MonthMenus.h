@@ -13,7 +13,9 @@
 
 // A menu at the month level: one branch's service in one month, made of the daily menus of that
 // month. Its cost is the average daily cost of its items for a cost type (the sum of quantity
-// times the item's cost over the days, divided by the days with a menu), rounded to cents.
+// times the item's cost over the days, divided by the days with a menu), rounded to cents. Each
+// quantity times cost counts in whole millionths, so the sum is exact in any order and a cost on
+// a half cent always rounds up.
 struct MonthMenu
 {
     QString branch;
@@ -22,7 +24,7 @@ struct MonthMenu
     QString centralName;
     QString service;
     QString serviceName;
-    double totalCost = 0;
+    qint64 totalMillionths = 0;
     int days = 0;
     int itemsWithoutCost = 0; // item entries with no cost for the type: counted as zero
     int excludedItems = 0; // item entries that the contract excludes
@@ -45,7 +47,8 @@ struct MonthMenu
 namespace MonthMenus {
 
 // The menus of the scope in the days [firstDay, lastDay] (one month), in branch and service
-// order: one set-based query, whatever the number of menus.
+// order: one set-based query, whatever the number of menus; for a whole month, one kept row per
+// menu rather than its item rows.
 std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dialect,
                             const MenuScope &scope, int costType, QDate firstDay, QDate lastDay);
 
@@ -55,6 +58,10 @@ struct Statement
     QString sql;
     QVariantList params;
 };
-Statement aggregateStatement(const MenuScope &scope, int costType, QDate firstDay, QDate lastDay);
+Statement aggregateStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
+                             QDate firstDay, QDate lastDay);
+// The same figures of a whole month, read from those that the database keeps.
+Statement keptFiguresStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
+                               QDate month);
 
 } // namespace MonthMenus

@@ -95,8 +95,9 @@ Variant getHistLiberacao(CallContext &context, const QList<Variant> &args,
                                 .arg(pageRows)
                                 .arg(ReleaseHistory::maxPageRows));
 
-    const SqlFilter filter = scopeFilter(scope, QStringLiteral("F"), QStringLiteral("L.CDFILIAL"),
-                                         QStringLiteral("L.CDSERVFILI"));
+    const SqlFilter filter =
+        scopeFilter(context.dialect, scope, QStringLiteral("F"), QStringLiteral("L.CDFILIAL"),
+                    QStringLiteral("L.CDSERVFILI"));
     QString sql = QStringLiteral(
         "SELECT L.NRLOG, L.DTLOG, L.CDOPERADOR, L.IDACAO, L.CDFILIAL, F.NMFILIAL, L.CDSERVFILI,"
         " S.NMSERVICO, L.DTMES, L.IDCARDLIBANT, L.VRCUSTOLIB, L.NRTIPOCUSTO, T.NMTIPOCUSTO,"

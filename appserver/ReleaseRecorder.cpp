@@ -4,68 +4,57 @@
 #include "appserver/SqlExecution.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlError>
 #include <QStringList>
 
-#include <algorithm>
-#include <map>
-#include <memory>
-
 namespace {
 
-// Rows per statement: few statements, yet few parameters each (binding grows faster than them).
-constexpr size_t recordChunk = 4;
-
-QString rowsOfPlaceholders(int rows, int columns)
+// The rows of a statement as one JSON array of arrays, read by position: one prepared statement
+// and a few parameters whatever the number of menus.
+QString jsonRows(const QJsonArray &rows)
 {
-    QStringList row;
-    for (int column = 0; column < columns; ++column)
-        row << QStringLiteral("?");
-    const QString one = QLatin1Char('(') + row.join(QStringLiteral(", ")) + QLatin1Char(')');
-    QStringList all;
-    for (int i = 0; i < rows; ++i)
-        all << one;
-    return all.join(QStringLiteral(", "));
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
 }
 
-// A statement of some rows of values, prepared once for each number of rows it is given.
-class RowsStatement
+// Column i of the row being read, as text (the database converts it for its column) or, on
+// PostgreSQL, cast to the type named.
+QString column(const SqlDialect &dialect, int i, const QString &type = QString())
 {
-public:
-    RowsStatement(const QSqlDatabase &database, const QString &head, const QString &tail,
-                  int columns, const QString &purpose)
-        : m_database(database)
-        , m_head(head)
-        , m_tail(tail)
-        , m_columns(columns)
-        , m_purpose(purpose)
-    { }
+    if (dialect.isSqlite())
+        return QStringLiteral("json_extract(P.value, '$[%1]')").arg(i);
+    const QString text = QStringLiteral("(P.value ->> %1)").arg(i);
+    return type.isEmpty() ? text : QStringLiteral("CAST(%1 AS %2)").arg(text, type);
+}
 
-    // The rows affected.
-    int exec(const QVariantList &params)
-    {
-        const int rows = int(params.size()) / m_columns;
-        std::unique_ptr<QSqlQuery> &query = m_prepared[rows];
-        if (!query) {
-            query = std::make_unique<QSqlQuery>(m_database);
-            if (!query->prepare(m_head + rowsOfPlaceholders(rows, m_columns) + m_tail))
-                throw DatabaseError(m_purpose, query->lastError().text());
-        }
-        for (const QVariant &param : params)
-            query->addBindValue(param);
-        if (!query->exec())
-            throw DatabaseError(m_purpose, query->lastError().text());
-        return query->numRowsAffected();
-    }
+// A parameter shared by every row; PostgreSQL needs its type in a SELECT list.
+QString shared(const SqlDialect &dialect, const QString &type)
+{
+    return dialect.isSqlite() ? QStringLiteral("?") : QStringLiteral("CAST(? AS %1)").arg(type);
+}
 
-private:
-    QSqlDatabase m_database;
-    QString m_head;
-    QString m_tail;
-    int m_columns;
-    QString m_purpose;
-    std::map<int, std::unique_ptr<QSqlQuery>> m_prepared;
-};
+// The rows in the array's order.
+QString rowSource(const SqlDialect &dialect)
+{
+    return dialect.isSqlite()
+        ? QStringLiteral(" FROM json_each(?) P WHERE 1 = 1 ORDER BY P.key")
+        : QStringLiteral(" FROM json_array_elements(CAST(? AS json)) WITH ORDINALITY P(value, n)"
+                         " ORDER BY P.n");
+}
+
+int runRows(const QSqlDatabase &database, const QString &sql, const QVariantList &params,
+            const QString &purpose)
+{
+    QSqlQuery query(database);
+    if (!query.prepare(sql))
+        throw DatabaseError(purpose, query.lastError().text());
+    for (const QVariant &param : params)
+        query.addBindValue(param);
+    if (!query.exec())
+        throw DatabaseError(purpose, query.lastError().text());
+    return query.numRowsAffected();
+}
 
 } // namespace
 
@@ -126,52 +115,72 @@ int record(const CallContext &context, const std::vector<MonthMenu> &menus, QDat
             changes.push_back(&menu);
     }
 
-    RowsStatement upsert(
-        context.database,
+    if (changes.empty())
+        return 0;
+    const SqlDialect &dialect = context.dialect;
+    QJsonArray states;
+    QJsonArray entries;
+    for (const MonthMenu *menu : changes) {
+        const double cost = menu->cost();
+        states.append(QJsonArray {menu->branch, menu->service, cost});
+        const bool needed = release && !menu->cleared();
+        entries.append(QJsonArray {
+            menu->branch, menu->service,
+            menu->releaseState.isEmpty() ? QJsonValue() : QJsonValue(menu->releaseState),
+            menu->releasedCost ? QJsonValue(*menu->releasedCost) : QJsonValue(), cost,
+            menu->cleared() ? QStringLiteral("N") : QStringLiteral("S"),
+            needed && !supervisor.isEmpty() ? QJsonValue(supervisor) : QJsonValue()});
+    }
+    const QString upsert =
         QStringLiteral("INSERT INTO LIBCARDMES (CDFILIAL, CDSERVFILI, DTMES, IDCARDLIBAGRE,"
                        " VRCUSTOLIB, NRTIPOCUSTO, DTREFECUSTMES, DTAPROCARDFILI, CDOPERADOR)"
-                       " VALUES "),
-        QStringLiteral(
+                       " SELECT %1, %2, %3, %4, %5, %6, %7, %8, %9")
+            .arg(column(dialect, 0), column(dialect, 1), shared(dialect, QStringLiteral("date")),
+                 shared(dialect, QStringLiteral("text")),
+                 column(dialect, 2, QStringLiteral("double precision")),
+                 shared(dialect, QStringLiteral("integer")),
+                 shared(dialect, QStringLiteral("date")),
+                 shared(dialect, QStringLiteral("timestamp")),
+                 shared(dialect, QStringLiteral("text")))
+        + rowSource(dialect)
+        + QStringLiteral(
             " ON CONFLICT (CDFILIAL, CDSERVFILI, DTMES) DO UPDATE SET"
             " IDCARDLIBAGRE = excluded.IDCARDLIBAGRE, VRCUSTOLIB = excluded.VRCUSTOLIB,"
             " NRTIPOCUSTO = excluded.NRTIPOCUSTO, DTREFECUSTMES = excluded.DTREFECUSTMES,"
             " DTAPROCARDFILI = excluded.DTAPROCARDFILI, CDOPERADOR = excluded.CDOPERADOR"
             " WHERE LIBCARDMES.IDCARDLIBAGRE <> excluded.IDCARDLIBAGRE"
             " OR (excluded.IDCARDLIBAGRE = 'S'"
-            " AND COALESCE(LIBCARDMES.VRCUSTOLIB, -1) <> excluded.VRCUSTOLIB)"),
-        9, QStringLiteral("gravação da liberação"));
-    RowsStatement audit(
-        context.database,
-        QStringLiteral("INSERT INTO LOGLIBCARD (DTLOG, CDOPERADOR, CDFILIAL, CDSERVFILI,"
-                       " DTMES, IDACAO, IDCARDLIBANT, VRCUSTOLIBANT, VRCUSTOLIB,"
-                       " NRTIPOCUSTO, IDFORAMETA, CDSUPERVISOR, DSMETODO) VALUES "),
-        QString(), 13, QStringLiteral("registro de auditoria"));
-    for (size_t start = 0; start < changes.size(); start += recordChunk) {
-        const size_t end = std::min(changes.size(), start + recordChunk);
-        const int count = int(end - start);
-        QVariantList upsertParams;
-        QVariantList auditParams;
-        for (size_t i = start; i < end; ++i) {
-            const MonthMenu &menu = *changes[i];
-            const double cost = menu.cost();
-            upsertParams << menu.branch << menu.service << monthParam << flag << cost << costType
-                         << today << approvedAt << context.session.operatorCode;
-            const bool needed = release && !menu.cleared();
-            auditParams << loggedAt << context.session.operatorCode << menu.branch << menu.service
-                        << monthParam << (release ? QStringLiteral("L") : QStringLiteral("B"))
-                        << (menu.releaseState.isEmpty() ? QVariant() : QVariant(menu.releaseState))
-                        << (menu.releasedCost ? QVariant(*menu.releasedCost) : QVariant()) << cost
-                        << costType << (menu.cleared() ? QStringLiteral("N") : QStringLiteral("S"))
-                        << (needed && !supervisor.isEmpty() ? QVariant(supervisor) : QVariant())
-                        << method;
-        }
-        const int written = upsert.exec(upsertParams);
-        if (written != count)
-            throw DatabaseError(
-                QStringLiteral("gravação da liberação"),
-                QStringLiteral("%1 de %2 cardápios gravados").arg(written).arg(count));
-        audit.exec(auditParams);
-    }
+            " AND COALESCE(LIBCARDMES.VRCUSTOLIB, -1) <> excluded.VRCUSTOLIB)");
+    const int written = runRows(context.database, upsert,
+                                {monthParam, flag, costType, today, approvedAt,
+                                 context.session.operatorCode, jsonRows(states)},
+                                QStringLiteral("gravação da liberação"));
+    if (written != int(changes.size()))
+        throw DatabaseError(
+            QStringLiteral("gravação da liberação"),
+            QStringLiteral("%1 de %2 cardápios gravados").arg(written).arg(changes.size()));
+    QStringList values = {shared(dialect, QStringLiteral("timestamp")),
+                          shared(dialect, QStringLiteral("text")),
+                          column(dialect, 0),
+                          column(dialect, 1),
+                          shared(dialect, QStringLiteral("date")),
+                          shared(dialect, QStringLiteral("text")),
+                          column(dialect, 2),
+                          column(dialect, 3, QStringLiteral("double precision")),
+                          column(dialect, 4, QStringLiteral("double precision")),
+                          shared(dialect, QStringLiteral("integer")),
+                          column(dialect, 5),
+                          column(dialect, 6),
+                          shared(dialect, QStringLiteral("text"))};
+    runRows(context.database,
+            QStringLiteral("INSERT INTO LOGLIBCARD (DTLOG, CDOPERADOR, CDFILIAL, CDSERVFILI,"
+                           " DTMES, IDACAO, IDCARDLIBANT, VRCUSTOLIBANT, VRCUSTOLIB,"
+                           " NRTIPOCUSTO, IDFORAMETA, CDSUPERVISOR, DSMETODO) SELECT ")
+                + values.join(QStringLiteral(", ")) + rowSource(dialect),
+            {loggedAt, context.session.operatorCode, monthParam,
+             release ? QStringLiteral("L") : QStringLiteral("B"), costType, method,
+             jsonRows(entries)},
+            QStringLiteral("registro de auditoria"));
     return int(changes.size());
 }
 

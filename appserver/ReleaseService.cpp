@@ -249,8 +249,9 @@ Variant getMesCard(CallContext &context, const QList<Variant> &args)
 {
     const QString central = centralArg(context, args[0]);
     const MenuScope scope = selectionScope(context, args[2], args[1], central);
-    const SqlFilter filter = scopeFilter(scope, QStringLiteral("F"), QStringLiteral("C.CDFILIAL"),
-                                         QStringLiteral("C.CDSERVFILI"));
+    const SqlFilter filter =
+        scopeFilter(context.dialect, scope, QStringLiteral("F"), QStringLiteral("C.CDFILIAL"),
+                    QStringLiteral("C.CDSERVFILI"));
     const QString sql = QStringLiteral("SELECT DISTINCT %1 FROM FILIAL F CROSS JOIN CARDAPIO C "
                                        "WHERE C.CDFILIAL = F.CDFILIAL")
                             .arg(context.dialect.monthKey(QStringLiteral("C.DTCARDAPIO")))
@@ -272,8 +273,9 @@ Variant getPesqServ(CallContext &context, const QList<Variant> &args)
 {
     const QString central = centralArg(context, args[1]);
     const MenuScope scope = selectionScope(context, args[0], Variant(), central);
-    const SqlFilter filter = scopeFilter(scope, QStringLiteral("F"), QStringLiteral("S.CDFILIAL"),
-                                         QStringLiteral("S.CDSERVFILI"));
+    const SqlFilter filter =
+        scopeFilter(context.dialect, scope, QStringLiteral("F"), QStringLiteral("S.CDFILIAL"),
+                    QStringLiteral("S.CDSERVFILI"));
     const QString sql = QStringLiteral("SELECT F.NMFILIAL, S.CDFILIAL, S.CDSERVFILI, S.NMSERVICO "
                                        "FROM FILIAL F JOIN SERVFILI S ON S.CDFILIAL = F.CDFILIAL "
                                        "WHERE 1 = 1")

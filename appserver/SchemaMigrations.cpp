@@ -1,6 +1,7 @@
 #include "appserver/SchemaMigrations.h"
 
 #include "appserver/Log.h"
+#include "appserver/MonthFigures.h"
 #include "appserver/SqlExecution.h"
 #include "appserver/WriteTransaction.h"
 #include "appserver/TextLengthChecks.h"
@@ -192,7 +193,8 @@ QStringList historyIndex(const SqlDialect &)
 const std::vector<Migration> &migrations()
 {
     static const std::vector<Migration> list = {initialSchema, TextLengthChecks::migration,
-                                                costCheckIndexes, knownDevices, historyIndex};
+                                                costCheckIndexes, knownDevices, historyIndex,
+                                                MonthFigures::migration};
     return list;
 }
 

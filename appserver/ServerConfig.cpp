@@ -39,7 +39,9 @@ struct ValueOption
 const ValueOption valueOptions[] = {
     {"listen", "ADDR", "Address to listen on (default 127.0.0.1)."},
     {"port", "N", "Port (default 8400; 0 picks a free port)."},
-    {"threads", "N", "Worker threads (default 8)."},
+    {"threads", "N",
+     "Database threads (default: the machine's cores; on PostgreSQL at most its max_connections "
+     "less the reserved ones and a margin)."},
     {"db-driver", "DRIVER", "QSQLITE (default) or QPSQL."},
     {"db", "PATH", "SQLite database file."},
     {"db-host", "HOST", "PostgreSQL host, or hosts \"pg1,pg2\": the one that accepts writes."},
@@ -311,6 +313,7 @@ ConfigParseResult parseServerConfig(const QStringList &arguments,
                             .arg(option.minimum)
                             .arg(option.maximum));
     }
+    config.threadsFollowMachine = !value("threads", QStringLiteral("server/threads"), text);
     if (value(nullptr, QStringLiteral("server/max_body_bytes"), text)) {
         bool ok = false;
         const qint64 bytes = text.toLongLong(&ok);

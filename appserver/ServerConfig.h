@@ -36,6 +36,8 @@ struct ServerConfig
     QString listenAddress = QStringLiteral("127.0.0.1");
     int port = 8400; // 0: an ephemeral port, printed on stdout
     int threads = 8;
+    // Neither --threads nor server/threads given: the server sizes the pool (DatabasePool).
+    bool threadsFollowMachine = true;
     int sessionTtlSeconds = 8 * 3600;
     int keepAliveTimeoutSeconds = 5;
     qint64 maxBodyBytes = 8 * 1024 * 1024;

@@ -1,5 +1,40 @@
 #include "appserver/SqlDialect.h"
 
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss" or with a 'T', anything after the seconds ignored, read digit by digit:
+// a format string is parsed again for every value, at a cost many times the reading itself.
+QDateTime parseTimestamp(const QString &text)
+{
+    if (text.size() < 19)
+        return {};
+    const QChar separators[] = {u'-', u'-', u' ', u':', u':'};
+    const int separatorAt[] = {4, 7, 10, 13, 16};
+    for (int i = 0; i < 5; ++i) {
+        const QChar found = text[separatorAt[i]];
+        if (found != separators[i] && !(i == 2 && found == u'T'))
+            return {};
+    }
+    auto number = [&text](int from, int length, bool *ok) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const char16_t digit = text[i].unicode();
+            if (digit < u'0' || digit > u'9')
+                *ok = false;
+            value = value * 10 + int(digit - u'0');
+        }
+        return value;
+    };
+    bool ok = true;
+    const QDate date(number(0, 4, &ok), number(5, 2, &ok), number(8, 2, &ok));
+    const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok));
+    if (!ok || !date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+} // namespace
+
 SqlDialect SqlDialect::forDatabase(const QSqlDatabase &database)
 {
     return SqlDialect(database.driverName() == QLatin1String("QPSQL") ? Kind::Postgres
@@ -16,6 +51,14 @@ QString SqlDialect::monthKey(const QString &column) const
 {
     return isSqlite() ? QStringLiteral("substr(%1, 1, 7)").arg(column)
                       : QStringLiteral("to_char(%1, 'YYYY-MM')").arg(column);
+}
+
+QString SqlDialect::millionths(const QString &amount) const
+{
+    // PostgreSQL rounds a double half to even, a numeric half away from zero.
+    return isSqlite()
+        ? QStringLiteral("CAST(ROUND((%1) * 1000000) AS INTEGER)").arg(amount)
+        : QStringLiteral("CAST(ROUND(CAST((%1) * 1000000 AS numeric)) AS bigint)").arg(amount);
 }
 
 QString SqlDialect::beginWrite() const
@@ -56,7 +99,5 @@ QDateTime SqlDialect::readDateTime(const QVariant &value)
     const QString text = value.toString().trimmed();
     if (text.size() == 10)
         return QDate::fromString(text, Qt::ISODate).startOfDay();
-    QString normalized = text.left(19);
-    normalized.replace(QLatin1Char('T'), QLatin1Char(' '));
-    return QDateTime::fromString(normalized, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return parseTimestamp(text);
 }

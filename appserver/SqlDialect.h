@@ -25,6 +25,9 @@ public:
     QString autoIdColumn() const;
     // "yyyy-MM" of a DATE column.
     QString monthKey(const QString &column) const;
+    // An amount in whole millionths, rounded half away from zero as both databases and the
+    // server do it: sums of them are exact, so a sum kept by increments equals one done afresh.
+    QString millionths(const QString &amount) const;
     // Starts a write transaction. SQLite takes the write lock at once, so that two writers in
     // WAL mode wait on the busy timeout instead of failing on the upgrade from reader to writer.
     QString beginWrite() const;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -83,7 +84,7 @@ QString centralCode(int index)
 }
 
 qint64 fill(const QSqlDatabase &database, const std::vector<int> &branchCounts,
-            const QString &operatorCode)
+            const QString &operatorCode, bool keyOrder)
 {
     std::mt19937 random(20250101);
     WriteTransaction transaction(database, SqlDialect::forDatabase(database));
@@ -160,9 +161,23 @@ qint64 fill(const QSqlDatabase &database, const std::vector<int> &branchCounts,
         }
     }
     std::shuffle(menus.begin(), menus.end(), random);
+    std::shuffle(rows.begin(), rows.end(), random);
+    if (keyOrder) {
+        // CARDAPIO's key is (branch, day, service), ITEMCARDAPIO's (branch, day, service, item).
+        auto text = [](const QVariant &value) {
+            return value.toString();
+        };
+        std::sort(menus.begin(), menus.end(), [&](const QVariantList &a, const QVariantList &b) {
+            return std::make_tuple(text(a[0]), text(a[2]), text(a[1]))
+                < std::make_tuple(text(b[0]), text(b[2]), text(b[1]));
+        });
+        std::sort(rows.begin(), rows.end(), [&](const ItemRow &a, const ItemRow &b) {
+            return std::make_tuple(a.branch, text(a.day), a.service, a.item)
+                < std::make_tuple(b.branch, text(b.day), b.service, b.item);
+        });
+    }
     for (const QVariantList &values : menus)
         menu(values);
-    std::shuffle(rows.begin(), rows.end(), random);
     for (const ItemRow &row : rows)
         menuItem({row.branch, row.day, row.service, row.item, row.quantity});
     transaction.commit();

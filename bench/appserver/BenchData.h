@@ -22,8 +22,9 @@ QDate lastDay();
 QString centralCode(int index);
 
 // Fills the centrals (one per entry, of that many branches) and gives the operator rights on
-// them. Returns the number of item rows written.
+// them. Returns the number of item rows written. keyOrder: menus and item rows written in the
+// order of their primary key instead of shuffled.
 qint64 fill(const QSqlDatabase &database, const std::vector<int> &branchCounts,
-            const QString &operatorCode);
+            const QString &operatorCode, bool keyOrder = false);
 
 } // namespace BenchData

@@ -43,8 +43,10 @@ void aggregates(const QSqlDatabase &database, const std::vector<int> &branchCoun
         const MenuScope scope = centralScope(central, operatorCode);
         const QDate first = BenchData::month;
         const QDate last = BenchData::lastDay();
-        const auto aggregate = MonthMenus::aggregateStatement(scope, 1, first, last);
-        const auto previous = BenchQueries::previousAggregate(scope, 1, first, last);
+        const auto aggregate = MonthMenus::aggregateStatement(SqlDialect::forDatabase(database),
+                                                              scope, 1, first, last);
+        const auto previous = BenchQueries::previousAggregate(SqlDialect::forDatabase(database),
+                                                              scope, 1, first, last);
         const auto scan = BenchQueries::plainScan(central, first, last);
         const auto ours = BenchQueries::rows(database, aggregate);
         if (!BenchQueries::sameAggregate(ours, BenchQueries::rows(database, previous)))
@@ -72,12 +74,12 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
 {
     const QDate first = BenchData::month;
     const QDate last = BenchData::lastDay();
-    const auto aggregate =
-        MonthMenus::aggregateStatement(centralScope(central, operatorCode), 1, first, last);
+    // The check's floor: the same figures read by the central alone.
+    const auto aggregate = BenchQueries::centralFigures(central, 1);
     auto setAll = [&](const char *flag) {
         BenchQueries::bareUpdate(database, central, QString::fromLatin1(flag));
     };
-    printFigures("Verif_RestricaoCusto \"S\" / check aggregate",
+    printFigures("Verif_RestricaoCusto \"S\" / read of the month's figures",
                  runPaired(runs,
                            {[&] { calls.check(QStringLiteral("S")); },
                             [&] { readAll(database, aggregate); },
@@ -86,7 +88,7 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
                  "(info)");
 
     // The block writes every menu in the check's transaction: each run starts released.
-    printFigures("Verif_RestricaoCusto \"N\" (block, all menus) / aggregate + UPDATE",
+    printFigures("Verif_RestricaoCusto \"N\" (block, all menus) / figures read + UPDATE",
                  runPaired(runs,
                            {[&] { calls.check(QStringLiteral("N")); },
                             [&] {
@@ -111,22 +113,28 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
         releaseScope.services << QPair<QString, QString>(
             cleared.value(row, branchColumn).toString(),
             cleared.value(row, serviceColumn).toString());
-    const auto scoped = MonthMenus::aggregateStatement(releaseScope, 1, first, last);
-    const auto previousScoped = BenchQueries::previousAggregate(releaseScope, 1, first, last);
+    const auto scoped = MonthMenus::aggregateStatement(SqlDialect::forDatabase(database),
+                                                       releaseScope, 1, first, last);
+    const auto previousScoped = BenchQueries::previousAggregate(SqlDialect::forDatabase(database),
+                                                                releaseScope, 1, first, last);
     const auto scopedRows = BenchQueries::rows(database, scoped);
     if (scopedRows.size() != size_t(cleared.rowCount()))
         throw std::runtime_error("not every menu of the central is cleared");
     if (!BenchQueries::sameAggregate(scopedRows, BenchQueries::rows(database, previousScoped)))
         throw std::runtime_error("the release's aggregate differs from today's");
     const std::string menus = std::to_string(cleared.rowCount()) + " menus";
-    printFigures("Exec_Liberacao (" + menus + ") / scoped aggregate + UPDATE",
+    // The floor reads the same figures by the central, not by the server's list of menus.
+    const auto figures = BenchQueries::centralFigures(central, 1);
+    if (BenchQueries::rows(database, figures).size() != size_t(cleared.rowCount()))
+        throw std::runtime_error("the floor reads other menus");
+    printFigures("Exec_Liberacao (" + menus + ") / read of the month's figures + UPDATE",
                  runPaired(runs,
                            {[&] {
                                 if (calls.release(cleared) != cleared.rowCount())
                                     throw std::runtime_error("the release changed less");
                             },
                             [&] {
-                                readAll(database, scoped);
+                                readAll(database, figures);
                                 setAll("S");
                             },
                             [&] { setAll("N"); },
@@ -134,10 +142,22 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
                                 setAll("N");
                             }}),
                  "<= 1.15x");
-    printFigures("release's scoped aggregate / today's (every branch of the month)",
+    printFigures(
+        "  the release's read of the named menus / read of the figures by central",
+        runPaired(runs,
+                  {[&] {
+                       readAll(database,
+                               MonthMenus::keptFiguresStatement(SqlDialect::forDatabase(database),
+                                                                releaseScope, 1, first));
+                   },
+                   [&] { readAll(database, figures); },
+                   {},
+                   {}}),
+        "(part)");
+    printFigures("  today's aggregate of the named menus / read of the figures by central",
                  runPaired(runs,
-                           {[&] { readAll(database, scoped); },
-                            [&] { readAll(database, previousScoped); },
+                           {[&] { readAll(database, previousScoped); },
+                            [&] { readAll(database, figures); },
                             {},
                             {}}),
                  "(info)");
@@ -154,9 +174,11 @@ void releaseParts(const QSqlDatabase &database, const QString &central, const QS
     scope.allServices = false;
     for (const QVariantList &row : BenchQueries::rows(
              database,
-             MonthMenus::aggregateStatement(centralScope(central, operatorCode), 1, first, last)))
+             MonthMenus::aggregateStatement(SqlDialect::forDatabase(database),
+                                            centralScope(central, operatorCode), 1, first, last)))
         scope.services << QPair<QString, QString>(row[0].toString(), row[1].toString());
-    const auto scoped = MonthMenus::aggregateStatement(scope, 1, first, last);
+    const auto scoped =
+        MonthMenus::aggregateStatement(SqlDialect::forDatabase(database), scope, 1, first, last);
     printFigures(
         "  MonthMenus::load of the named menus / scoped aggregate",
         runPaired(runs,

@@ -12,11 +12,12 @@
 
 namespace BenchQueries {
 
-MonthMenus::Statement previousAggregate(const MenuScope &scope, int costType, QDate firstDay,
-                                        QDate lastDay)
+MonthMenus::Statement previousAggregate(const SqlDialect &dialect, const MenuScope &scope,
+                                        int costType, QDate firstDay, QDate lastDay)
 {
-    const SqlFilter filter = scopeFilter(scope, QStringLiteral("F"), QStringLiteral("M.CDFILIAL"),
-                                         QStringLiteral("M.CDSERVFILI"));
+    const SqlFilter filter =
+        scopeFilter(dialect, scope, QStringLiteral("F"), QStringLiteral("M.CDFILIAL"),
+                    QStringLiteral("M.CDSERVFILI"));
     MonthMenus::Statement statement;
     statement.sql =
         QStringLiteral("SELECT M.CDFILIAL, M.CDSERVFILI,"
@@ -33,6 +34,23 @@ MonthMenus::Statement previousAggregate(const MenuScope &scope, int costType, QD
     statement.params << costType << SqlDialect::dateParam(firstDay)
                      << SqlDialect::dateParam(lastDay);
     statement.params += filter.params;
+    return statement;
+}
+
+MonthMenus::Statement centralFigures(const QString &central, int costType)
+{
+    MonthMenus::Statement statement;
+    statement.sql = QStringLiteral(
+        "SELECT F.CDFILIAL, S.CDSERVFILI, COALESCE(K.VRTOTAL, 0), A.NRDIAS,"
+        " A.NRITENS - COALESCE(K.NRCOMCUSTO, 0), A.NREXCLUIDOS, L.IDCARDLIBAGRE"
+        " FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
+        " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL AND K.CDSERVFILI = A.CDSERVFILI"
+        " AND K.DTMES = A.DTMES AND K.NRTIPOCUSTO = ?"
+        " LEFT JOIN LIBCARDMES L ON L.CDFILIAL = A.CDFILIAL AND L.CDSERVFILI = A.CDSERVFILI"
+        " AND L.DTMES = A.DTMES"
+        " WHERE F.CDFILCENTPME = ? AND S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
+        " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ?");
+    statement.params << costType << central << SqlDialect::dateParam(BenchData::month);
     return statement;
 }
 
@@ -76,9 +94,10 @@ bool sameAggregate(const std::vector<QVariantList> &left, const std::vector<QVar
             const QVariant &a = left[row][column];
             const QVariant &b = right[row][column];
             if (column == 2) {
-                const double x = a.toDouble();
+                // The check's total in millionths, today's in currency units.
+                const double x = a.toDouble() / 1e6;
                 const double y = b.toDouble();
-                if (std::abs(x - y) > 1e-9 * std::max(1.0, std::abs(x)))
+                if (std::abs(x - y) > 1e-3)
                     return false;
             } else if (a.toString() != b.toString()) {
                 return false;

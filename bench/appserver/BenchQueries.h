@@ -14,8 +14,12 @@ namespace BenchQueries {
 
 // The cost check's aggregate as it stood before the (branch, service, day) index: item rows
 // read by (branch, day), then sorted for the GROUP BY, excluded items looked up per row.
-MonthMenus::Statement previousAggregate(const MenuScope &scope, int costType, QDate firstDay,
-                                        QDate lastDay);
+MonthMenus::Statement previousAggregate(const SqlDialect &dialect, const MenuScope &scope,
+                                        int costType, QDate firstDay, QDate lastDay);
+
+// The month's kept figures of a central's menus, reached by the central alone: the floor of a
+// read of named menus, free of how the server names them.
+MonthMenus::Statement centralFigures(const QString &central, int costType);
 
 // A plain scan of the month's item rows of a central's branches, by the cheapest path (the
 // covering index, menu by menu): the least any check has to read.
@@ -25,7 +29,7 @@ MonthMenus::Statement plainScan(const QString &central, QDate firstDay, QDate la
 std::vector<QVariantList> rows(const QSqlDatabase &database,
                                const MonthMenus::Statement &statement);
 
-// The same rows, the sums compared to a relative 1e-9 (the order of addition differs).
+// The same rows; the left sums in millionths, the right in currency units, to a thousandth.
 bool sameAggregate(const std::vector<QVariantList> &left, const std::vector<QVariantList> &right);
 
 // One UPDATE of the central's release rows of the month to the flag, in its own write

@@ -52,8 +52,9 @@ QString phrase(QRandomGenerator &random, int count)
 
 // The body of the server's answer to a report call: 200 branches of one central, 500 services
 // each, names varying per branch and per service. In key order (CDFILIAL;CDSERVFILI) as the
-// service sends them, or shuffled.
-std::string answerBody(bool inKeyOrder)
+// service sends them, or shuffled. IDRELATORIO and DTMESSTRING go empty, as the server sends
+// them (the client fills them). uniqueNames: every row's branch and service names its own.
+std::string answerBody(bool inKeyOrder, bool uniqueNames)
 {
     QRandomGenerator random(31400);
     DataPacket packet = packetLayout(servicoLayout());
@@ -77,24 +78,26 @@ std::string answerBody(bool inKeyOrder)
         const double target = 5.0 + random.bounded(2000) / 100.0;
         const double cost = 5.0 + random.bounded(2000) / 100.0;
         packet.appendRow({
-            QStringLiteral("Liberação de cardápio"),
+            QString(),
             random.bounded(2) ? QStringLiteral("*") : QStringLiteral(" "),
             QStringLiteral("0001"),
             QStringLiteral("Central de Produção São Paulo"),
             QStringLiteral("%1").arg(branch + 1, 4, 10, QLatin1Char('0')),
-            branchNames.at(branch),
+            uniqueNames ? QStringLiteral("%1 %2").arg(row).arg(branchNames.at(branch)).left(50)
+                        : branchNames.at(branch),
             month,
             QStringLiteral("%1").arg(service + 1, 5, 10, QLatin1Char('0')),
             // Per row: the service's name, a third of the rows with a note of their own.
-            random.bounded(3) == 0 ? QStringLiteral("%1 (%2 %3)")
-                                         .arg(serviceNames.at(service), phrase(random, 1))
-                                         .arg(row)
-                                         .left(50)
-                                   : serviceNames.at(service),
+            uniqueNames || random.bounded(3) == 0
+                ? QStringLiteral("%1 (%2 %3)")
+                      .arg(serviceNames.at(service), phrase(random, 1))
+                      .arg(row)
+                      .left(50)
+                : serviceNames.at(service),
             target,
             cost,
             random.bounded(4) == 0 ? QStringLiteral("S") : QStringLiteral("N"),
-            QStringLiteral("03/2026"),
+            QString(),
             cost <= target ? QStringLiteral("S") : QStringLiteral("N"),
             month + 14 + random.bounded(86400) / 86400.0,
             month - 3 + random.bounded(86400) / 86400.0,
@@ -203,11 +206,11 @@ double peakMb(const HttpReply &reply)
     return double(statusKb("VmHWM") - before) / 1024;
 }
 
-void runVariant(const char *name, bool inKeyOrder, int runs)
+void runVariant(const char *name, bool inKeyOrder, bool uniqueNames, int runs)
 {
     HttpReply reply;
     reply.status = 200;
-    reply.body = answerBody(inKeyOrder);
+    reply.body = answerBody(inKeyOrder, uniqueNames);
     const double bodyMb = double(reply.body.size()) / 1e6;
     std::printf("\n%s: %d rows, 18 fields, answer body %.1f MB\n", name, rowCount, bodyMb);
 
@@ -295,7 +298,8 @@ void runVariant(const char *name, bool inKeyOrder, int runs)
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    runVariant("rows in key order", true, runs);
-    runVariant("rows shuffled", false, runs);
+    runVariant("rows in key order", true, false, runs);
+    runVariant("rows shuffled", false, false, runs);
+    runVariant("rows in key order, every branch and service name unique", true, true, runs);
     return 0;
 }

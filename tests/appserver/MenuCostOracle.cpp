@@ -12,14 +12,29 @@ double cents(double value)
     return std::round(value * 100.0) / 100.0;
 }
 
+// Each quantity times cost in whole millionths; the average to the cent, a half cent up.
+qint64 millionths(double amount)
+{
+    return std::llround(amount * 1000000.0);
+}
+
+double averageCents(qint64 totalMillionths, qint64 days)
+{
+    const qint64 divisor = days * 10000;
+    const qint64 magnitude = totalMillionths < 0 ? -totalMillionths : totalMillionths;
+    const qint64 whole = (magnitude + divisor / 2) / divisor;
+    return double(totalMillionths < 0 ? -whole : whole) / 100.0;
+}
+
 } // namespace
 
 std::vector<ExpectedMenu> expectedMenus(ServerDatabase &database, const QString &central,
-                                        int costType, QDate month)
+                                        int costType, QDate month, QDate lastDay)
 {
     const QString first = month.toString(Qt::ISODate);
     const QString last =
-        QDate(month.year(), month.month(), month.daysInMonth()).toString(Qt::ISODate);
+        (lastDay.isValid() ? lastDay : QDate(month.year(), month.month(), month.daysInMonth()))
+            .toString(Qt::ISODate);
     QMap<QString, double> itemCost;
     for (const QVariantList &row : database.rows(
              QStringLiteral("SELECT CDITEM, VRCUSTO FROM CUSTOITEM WHERE NRTIPOCUSTO = ?"),
@@ -47,7 +62,7 @@ std::vector<ExpectedMenu> expectedMenus(ServerDatabase &database, const QString 
                                {branch, menu.service}))
                 excluded.insert(row[0].toString());
             QSet<QString> days;
-            double total = 0;
+            qint64 total = 0;
             bool usesExcluded = false;
             for (const QVariantList &row : database.rows(
                      QStringLiteral("SELECT DTCARDAPIO, CDITEM, QTITEM FROM ITEMCARDAPIO WHERE "
@@ -57,14 +72,14 @@ std::vector<ExpectedMenu> expectedMenus(ServerDatabase &database, const QString 
                 days.insert(row[0].toString());
                 const QString item = row[1].toString();
                 if (itemCost.contains(item))
-                    total += row[2].toDouble() * itemCost.value(item);
+                    total += millionths(row[2].toDouble() * itemCost.value(item));
                 else
                     menu.zeroCostItem = true;
                 usesExcluded = usesExcluded || excluded.contains(item);
             }
             if (days.isEmpty())
                 continue;
-            menu.cost = cents(total / double(days.size()));
+            menu.cost = averageCents(total, days.size());
             const QVariant target = database.scalar(
                 QStringLiteral("SELECT VRMETA FROM METACUSTO WHERE CDFILIAL = ? AND CDSERVFILI = ? "
                                "AND NRTIPOCUSTO = ?"),

@@ -23,5 +23,6 @@ struct ExpectedMenu
     bool cleared() const { return !outside && !restricted; }
 };
 
+// The month's menus; with lastDay, only its days up to that one.
 std::vector<ExpectedMenu> expectedMenus(ServerDatabase &database, const QString &central,
-                                        int costType, QDate month);
+                                        int costType, QDate month, QDate lastDay = QDate());

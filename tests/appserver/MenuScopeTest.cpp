@@ -1,6 +1,9 @@
 #include "appserver/MenuScope.h"
 #include "appserver/MethodRefusal.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 TEST(MenuScopeTest, bindsEveryCodeAndSplicesNone)
@@ -17,6 +20,7 @@ TEST(MenuScopeTest, bindsEveryCodeAndSplicesNone)
         {QStringLiteral("'0001','0''2'"),
          QStringLiteral("T"),
          {QStringLiteral("0001"), QStringLiteral("0'2")}},
+        {QStringLiteral("'0\"\\2'"), QStringLiteral("T"), {QStringLiteral("0\"\\2")}},
         {QStringLiteral("T"),
          QStringLiteral("'000100002','0002ABC'"),
          {QStringLiteral("0001"), QStringLiteral("00002"), QStringLiteral("0002"),
@@ -29,17 +33,34 @@ TEST(MenuScopeTest, bindsEveryCodeAndSplicesNone)
         scope.operatorCode = QStringLiteral("ADMIN");
         setBranchSelection(scope, c.branches);
         setServiceSelection(scope, c.services);
-        const SqlFilter filter =
-            scopeFilter(scope, QStringLiteral("F"), QStringLiteral("M.CDFILIAL"),
-                        QStringLiteral("M.CDSERVFILI"));
-        QVariantList expected = {QStringLiteral("0100")};
-        expected += c.params;
-        expected << QStringLiteral("ADMIN");
-        EXPECT_EQ(filter.params, expected);
-        EXPECT_EQ(filter.sql.count(QLatin1Char('?')), expected.size());
-        EXPECT_FALSE(filter.sql.contains(QLatin1Char('\'')));
-        for (const QVariant &param : c.params)
-            EXPECT_FALSE(filter.sql.contains(param.toString()));
+        for (const SqlDialect dialect :
+             {SqlDialect(SqlDialect::Kind::Sqlite), SqlDialect(SqlDialect::Kind::Postgres)}) {
+            const SqlFilter filter =
+                scopeFilter(dialect, scope, QStringLiteral("F"), QStringLiteral("M.CDFILIAL"),
+                            QStringLiteral("M.CDSERVFILI"));
+            // A list goes as one JSON value: its strings, in order, are the codes.
+            QVariantList bound;
+            for (const QVariant &param : filter.params.mid(1, filter.params.size() - 2)) {
+                const QJsonArray array = QJsonDocument::fromJson(param.toString().toUtf8()).array();
+                EXPECT_FALSE(array.isEmpty()) << param.toString().toStdString();
+                for (const QJsonValue &value : array) {
+                    if (value.isArray()) {
+                        for (const QJsonValue &part : value.toArray())
+                            bound << part.toString();
+                    } else {
+                        bound << value.toString();
+                    }
+                }
+            }
+            EXPECT_EQ(bound, c.params);
+            EXPECT_EQ(filter.params.value(0), QVariant(QStringLiteral("0100")));
+            EXPECT_EQ(filter.params.value(filter.params.size() - 1),
+                      QVariant(QStringLiteral("ADMIN")));
+            EXPECT_EQ(filter.sql.count(QLatin1Char('?')), filter.params.size());
+            EXPECT_FALSE(filter.sql.contains(QStringLiteral("'0")));
+            for (const QVariant &param : c.params)
+                EXPECT_FALSE(filter.sql.contains(param.toString()));
+        }
     }
 }
 

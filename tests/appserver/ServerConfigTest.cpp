@@ -26,6 +26,19 @@ QString writeIni(const QTemporaryDir &dir, const QByteArray &content,
 
 } // namespace
 
+// The pool follows the machine unless a number is given, on the command line or in the file.
+TEST(ServerConfigTest, thePoolFollowsTheMachineUnlessTold)
+{
+    const ConfigParseResult plain = parse({QStringLiteral("--db"), QStringLiteral("/tmp/x.db")});
+    ASSERT_EQ(plain.outcome, ConfigParseResult::Outcome::Run) << plain.text.toStdString();
+    EXPECT_TRUE(plain.config.threadsFollowMachine);
+    const ConfigParseResult told = parse({QStringLiteral("--db"), QStringLiteral("/tmp/x.db"),
+                                          QStringLiteral("--threads"), QStringLiteral("12")});
+    ASSERT_EQ(told.outcome, ConfigParseResult::Outcome::Run) << told.text.toStdString();
+    EXPECT_FALSE(told.config.threadsFollowMachine);
+    EXPECT_EQ(told.config.threads, 12);
+}
+
 TEST(ServerConfigTest, readsOptionsOverTheConfigFile)
 {
     QTemporaryDir dir;
@@ -36,6 +49,7 @@ TEST(ServerConfigTest, readsOptionsOverTheConfigFile)
     ASSERT_EQ(fromFile.outcome, ConfigParseResult::Outcome::Run) << fromFile.text.toStdString();
     EXPECT_EQ(fromFile.config.port, 9100);
     EXPECT_EQ(fromFile.config.threads, 3);
+    EXPECT_FALSE(fromFile.config.threadsFollowMachine);
     EXPECT_EQ(fromFile.config.sessionTtlSeconds, 600);
     EXPECT_EQ(fromFile.config.database.path, QStringLiteral("/tmp/from-ini.db"));
     EXPECT_EQ(fromFile.config.logLevel, LogLevel::Warning);
