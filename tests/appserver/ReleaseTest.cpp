@@ -463,6 +463,27 @@ TEST_F(ReleaseTest, aReleaseThatFailsHalfWayLeavesNothing)
               checked.notReleased.rowCount());
 }
 
+// A write that touches fewer menus than were read (another writer changed one in between) is
+// no release: it is undone, not reported as done.
+TEST_F(ReleaseTest, aReleaseThatWritesFewerMenusThanItReadLeavesNothing)
+{
+    const QString token = loginAs(QStringLiteral("ADMIN"));
+    const Check checked = check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
+    ASSERT_GT(checked.cleared.rowCount(), 1);
+    database().skipReleaseWritesFor(cellText(checked.cleared, 0, QStringLiteral("CDFILIAL")));
+    const QString before = database().releaseState();
+    const int audited = database().count(QStringLiteral("LOGLIBCARD"));
+
+    const HttpAnswer answer =
+        client().release(token, QStringLiteral("Exec_Liberacao"),
+                         {packet(checked.cleared), date(thisMonth()), text("ADMIN"), text("S")});
+    EXPECT_EQ(answer.status, 500) << describe(answer).toStdString();
+    EXPECT_EQ(answer.body["error"].value("code", std::string()), "database");
+    EXPECT_EQ(database().releaseState(), before);
+    EXPECT_EQ(database().count(QStringLiteral("LOGLIBCARD")), audited);
+    database().endReleaseWriteFailure();
+}
+
 TEST_F(ReleaseTest, anOperatorReleasesOnlyBranchesHeMayWorkWith)
 {
     const QString planner = loginAs(QStringLiteral("PLAN"));

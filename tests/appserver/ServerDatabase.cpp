@@ -125,6 +125,22 @@ void ServerDatabase::failReleaseWritesFor(const QString &branch)
              .arg(quoted));
 }
 
+void ServerDatabase::skipReleaseWritesFor(const QString &branch)
+{
+    const QString quoted = QString(branch).replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (!m_postgres) {
+        exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT ON LIBCARDMES WHEN "
+                            "NEW.CDFILIAL = '%1' BEGIN SELECT RAISE(IGNORE); END")
+                 .arg(quoted));
+        return;
+    }
+    exec(QStringLiteral("CREATE FUNCTION FALHA_GRAVACAO() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$ BEGIN RETURN NULL; END $$"));
+    exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT ON LIBCARDMES FOR EACH ROW "
+                        "WHEN (NEW.CDFILIAL = '%1') EXECUTE FUNCTION FALHA_GRAVACAO()")
+             .arg(quoted));
+}
+
 void ServerDatabase::endReleaseWriteFailure()
 {
     if (!m_postgres) {

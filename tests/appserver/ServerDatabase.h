@@ -38,6 +38,9 @@ public:
     // Makes the database refuse every insert into LIBCARDMES for the branch, as a full disk
     // would, until endReleaseWriteFailure().
     void failReleaseWritesFor(const QString &branch);
+    // Makes the database skip those inserts without an error, as a row changed or removed by
+    // another writer between the read and the write leaves the statement fewer rows to write.
+    void skipReleaseWritesFor(const QString &branch);
     void endReleaseWriteFailure();
 
     bool isPostgres() const { return m_postgres; }
