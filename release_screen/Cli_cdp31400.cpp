@@ -97,10 +97,7 @@ TfrmLiberaCardProd::TfrmLiberaCardProd(QWidget *parent)
     connectHandlers();
 }
 
-TfrmLiberaCardProd::~TfrmLiberaCardProd()
-{
-    delete m_ownUi;
-}
+TfrmLiberaCardProd::~TfrmLiberaCardProd() { }
 
 // The form file holds this screen's own controls in holders named after the base part they
 // belong to, at their positions inside that part; they move into the part itself.

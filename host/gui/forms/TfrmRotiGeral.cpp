@@ -52,10 +52,7 @@ void TfrmRotiGeral::addButtonShortcut(QAbstractButton *button, const QKeySequenc
     }
 }
 
-TfrmRotiGeral::~TfrmRotiGeral()
-{
-    delete m_ui;
-}
+TfrmRotiGeral::~TfrmRotiGeral() { }
 
 void TfrmRotiGeral::FormCreate(QObject *sender)
 {
