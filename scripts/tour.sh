@@ -153,17 +153,18 @@ click_at() {
     xdotool mousemove --window "$main" "$1" "$2" click 1
 }
 
-# Waits until the shell has traced a line of this kind ("dialog:" or "screen:") with this text
-# (the shell traces its dialogs and screens). Only lines after the one awaited last count.
+# Waits until the shell has traced a line of this kind ("dialog:", "screen:" or "answer:") with
+# this text (the shell traces its dialogs, its screens and the server's answers). Only lines
+# after the one awaited last count.
 traced_seen=0
 traced_line=""
 await_trace() {
     local kind="$1" text="$2" line deadline=$((SECONDS + 30))
     while :; do
-        line="$(grep -nE "^(dialog|screen):" "$shell_log" | tail -n +"$((traced_seen + 1))" |
+        line="$(grep -nE "^(dialog|screen|answer):" "$shell_log" | tail -n +"$((traced_seen + 1))" |
             grep -F -- "$kind" | grep -F -- "$text" | head -n 1 | cut -d: -f1 || true)"
         if [ -n "$line" ]; then
-            traced_seen="$(grep -cE "^(dialog|screen):" <(head -n "$line" "$shell_log"))"
+            traced_seen="$(grep -cE "^(dialog|screen|answer):" <(head -n "$line" "$shell_log"))"
             traced_line="$(sed -n "${line}p" "$shell_log")"
             say "shown: $traced_line"
             return 0
@@ -356,7 +357,7 @@ type_text "0100"
 keys Tab
 type_text "$(date +%m%Y)"
 keys ctrl+Return
-sleep 2
+await_trace "answer:" "getHistLiberacao"
 shot history
 stop_all
 say "done; database $db"
