@@ -9,9 +9,15 @@ set_tests_properties(source_format PROPERTIES TIMEOUT 120 LABELS "tree")
 
 # No library or program keeps a hidden copy of a type that a library exports (one typeinfo per
 # type).
+set(typeinfo_libraries $<TARGET_FILE:host_core> $<TARGET_FILE:host>)
+get_property(host_modules GLOBAL PROPERTY PROJECT_HOST_MODULES)
+foreach(module IN LISTS host_modules)
+    list(APPEND typeinfo_libraries $<TARGET_FILE:${module}>)
+endforeach()
+list(JOIN typeinfo_libraries "," typeinfo_libraries)
 add_test(NAME library_typeinfo
          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM}
-                 "-DLIBRARIES=$<TARGET_FILE:host_core>,$<TARGET_FILE:host>,$<TARGET_FILE:PKG_CDP31400>"
+                 "-DLIBRARIES=${typeinfo_libraries}"
                  "-DPROGRAMS=$<TARGET_FILE:hostapp>,$<TARGET_FILE:appserver>,$<TARGET_FILE:test_module>"
                  "-DREQUIRE=libhost.so:EHostError,libhost_core.so:PacketError,libhost_core.so:DataSetError"
                  -P ${PROJECT_SOURCE_DIR}/cmake/CheckTypeinfo.cmake)

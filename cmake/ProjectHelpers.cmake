@@ -87,6 +87,56 @@ function(add_project_library name)
     project_warnings(${name})
 endfunction()
 
+# add_host_module(<name> SOURCES ... [UNITS ...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
+#                 [OUTPUT_DIRECTORY <dir>] [FOR_TESTS])
+# A module the host shell loads at run time: a shared library named <name> without a prefix, in
+# <build>/modules unless OUTPUT_DIRECTORY says otherwise. Its UNITS (static libraries) are linked
+# whole, so what they export need not be referred to from the module's own sources. Every module
+# is registered for the typeinfo check; one not FOR_TESTS is also installed with the desktop
+# package and built with the shell.
+function(add_host_module name)
+    cmake_parse_arguments(ARG "FOR_TESTS" "OUTPUT_DIRECTORY"
+                          "SOURCES;UNITS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    project_reject_unparsed(add_host_module ${ARG_UNPARSED_ARGUMENTS})
+    if(NOT ARG_SOURCES)
+        message(FATAL_ERROR "add_host_module(${name}): no SOURCES")
+    endif()
+    if(NOT ARG_OUTPUT_DIRECTORY)
+        set(ARG_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/modules)
+    endif()
+    add_project_library(${name} SHARED
+        SOURCES ${ARG_SOURCES}
+        PUBLIC_LIBS ${ARG_PUBLIC_LIBS}
+        PRIVATE_LIBS ${ARG_UNITS} ${ARG_PRIVATE_LIBS})
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        OUTPUT_NAME ${name}
+        LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+    if(ARG_UNITS)
+        set(whole "")
+        foreach(unit IN LISTS ARG_UNITS)
+            list(APPEND whole $<TARGET_FILE:${unit}>)
+        endforeach()
+        target_link_options(${name} PRIVATE
+            "LINKER:--whole-archive" ${whole} "LINKER:--no-whole-archive")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY PROJECT_HOST_MODULES ${name})
+    if(NOT ARG_FOR_TESTS)
+        set_property(GLOBAL APPEND PROPERTY PROJECT_SHIPPED_HOST_MODULES ${name})
+        # Whatever folder declares the shell, it exists once the whole tree is read. A deferred
+        # call reads its arguments late: the name goes in now.
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
+                       CALL project_build_module_with_shell [[${name}]])")
+    endif()
+endfunction()
+
+# The shell finds modules in <exe dir>/../modules: building it builds the modules it ships with.
+function(project_build_module_with_shell module)
+    if(TARGET hostapp)
+        add_dependencies(hostapp ${module})
+    endif()
+endfunction()
+
 # add_project_executable(<name> SOURCES ... LIBS ...): executables only wire libraries together.
 function(add_project_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

@@ -106,10 +106,7 @@ TfrmHistLiberacao::TfrmHistLiberacao(QWidget *parent)
     connectHandlers();
 }
 
-TfrmHistLiberacao::~TfrmHistLiberacao()
-{
-    delete m_ownUi;
-}
+TfrmHistLiberacao::~TfrmHistLiberacao() { }
 
 void TfrmHistLiberacao::placeOwnControls()
 {

@@ -121,7 +121,7 @@ private:
     void applyListFilter();
     void updateTotal();
 
-    Ui::TfrmHistLiberacao *m_ownUi = nullptr;
+    std::unique_ptr<Ui::TfrmHistLiberacao> m_ownUi;
 
     QString m_filiais;
     QString m_servicos;

@@ -61,10 +61,7 @@ TfrmRelCardNLib::TfrmRelCardNLib(QWidget *parent)
     connectHandlers();
 }
 
-TfrmRelCardNLib::~TfrmRelCardNLib()
-{
-    delete m_ownUi;
-}
+TfrmRelCardNLib::~TfrmRelCardNLib() { }
 
 // The form file holds this screen's controls in holders named after the base part they belong
 // to, and the inherited controls' changed places in placeholders named after them.

@@ -82,7 +82,7 @@ private:
     // Release call of the log: the busy animation, the call, its check, LIB_OK.
     void runRelease(ReleaseScreenLink &screen, const std::function<Variant()> &call);
 
-    Ui::TfrmRelCardNLib *m_ownUi = nullptr;
+    std::unique_ptr<Ui::TfrmRelCardNLib> m_ownUi;
 
     bool boModoLog = false;
     QString stServicosRel;

@@ -102,7 +102,6 @@ TfrmLiberaCardProd::~TfrmLiberaCardProd()
 {
     if (releaseScreenLink() == this)
         setReleaseScreenLink(nullptr);
-    delete m_ownUi;
 }
 
 // The form file holds this screen's own controls in holders named after the base part they

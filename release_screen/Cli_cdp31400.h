@@ -172,7 +172,7 @@ private:
     // The service's number of the cost type chosen in cbbTipoCusto.
     quint16 costTypeNumber() const;
 
-    Ui::TfrmLiberaCardProd *m_ownUi = nullptr;
+    std::unique_ptr<Ui::TfrmLiberaCardProd> m_ownUi;
     FocusExitFilter *m_centralExit = nullptr;
     KeyDownFilter *m_listKeys = nullptr;
 

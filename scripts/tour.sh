@@ -88,86 +88,128 @@ shot() {
     echo "tour: screenshot $file"
 }
 
-# Waits for a visible window whose name matches, and gives it the keyboard.
-window() {
-    local name="$1" id=""
-    for _ in $(seq 1 150); do
-        id="$(xdotool search --onlyvisible --name "$name" 2>/dev/null | tail -n 1 || true)"
-        [ -n "$id" ] && break
-        if [ -n "$shell_pid" ] && ! kill -0 "$shell_pid" 2>/dev/null; then
-            fail "the shell stopped while waiting for \"$name\" (see $log)"
-        fi
-        sleep 0.2
+# Nothing below sleeps for a fixed time: X delivers the key and mouse events in the order they
+# were sent, so only a window still to come or still to go is waited for. The deadlines are
+# backstops only.
+
+shell_alive() {
+    if [ -n "$shell_pid" ] && ! kill -0 "$shell_pid" 2>/dev/null; then
+        fail "the shell stopped while waiting for $1 (see $log)"
+    fi
+}
+
+# The windows the tour already knows, which a dialog of the same name is not.
+known_windows() { echo " ${main:-} ${log_window:-} ${report_window:-} "; }
+
+# The newest visible window whose name matches and that the tour does not know yet.
+newest_window() {
+    local id found=""
+    for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null || true); do
+        case "$(known_windows)" in
+        *" $id "*) ;;
+        *) found="$id" ;;
+        esac
     done
-    [ -n "$id" ] || fail "no window \"$name\""
+    [ -n "$found" ] && echo "$found"
+}
+
+# Waits for a visible window whose name matches, and gives it the keyboard. The window awaited
+# last is the one refocus waits to see gone.
+last_window=""
+window() {
+    local name="$1" id="" deadline=$((SECONDS + 30))
+    until id="$(newest_window "$name")"; do
+        shell_alive "\"$name\""
+        [ "$SECONDS" -lt "$deadline" ] || fail "no window \"$name\""
+        # Back as soon as a window of the name shows; one the tour knows already does not count.
+        timeout 1 xdotool search --sync --onlyvisible --name "$name" >/dev/null 2>&1 && sleep 0.05
+    done
     xdotool windowfocus --sync "$id" 2>>"$log" || true
-    sleep 0.3
+    last_window="$id"
     echo "$id"
 }
 
-# Without a window manager nobody gives the main window the keyboard back after a dialog.
+# Waits until a window is no longer shown (a closed dialog, say).
+gone() {
+    local deadline=$((SECONDS + 30))
+    while [ -n "$1" ] && xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable"; do
+        shell_alive "window $1 to close"
+        [ "$SECONDS" -lt "$deadline" ] || fail "window $1 stayed open"
+        sleep 0.05
+    done
+}
+
+# Without a window manager nobody gives the main window the keyboard back after a dialog: once
+# the dialog awaited last is gone, the main window gets it.
 refocus() {
-    sleep 0.3
+    gone "$last_window"
+    last_window=""
     xdotool windowfocus --sync "$main" 2>>"$log" || true
-    sleep 0.3
 }
 
 # A click at a point of the main window (its layout is fixed, and without a window manager
 # the window stays where it was put).
 click_at() {
     xdotool mousemove --window "$main" "$1" "$2" click 1
-    sleep 0.5
 }
 
-# Waits until the shell has shown a dialog with this text (the shell traces its dialogs).
-# Only dialogs after the one awaited last count.
-dialogs_seen=0
-await_dialog() {
-    local text="$1" line
-    for _ in $(seq 1 75); do
-        line="$(grep -nF "dialog:" "$shell_log" | tail -n +"$((dialogs_seen + 1))" |
-            grep -F -- "$text" | head -n 1 | cut -d: -f1 || true)"
+# Waits until the shell has traced a line of this kind ("dialog:", "screen:" or "answer:") with
+# this text (the shell traces its dialogs, its screens and the server's answers). Only lines
+# after the one awaited last count.
+traced_seen=0
+traced_line=""
+await_trace() {
+    local kind="$1" text="$2" line deadline=$((SECONDS + 30))
+    while :; do
+        line="$(grep -nE "^(dialog|screen|answer):" "$shell_log" | tail -n +"$((traced_seen + 1))" |
+            grep -F -- "$kind" | grep -F -- "$text" | head -n 1 | cut -d: -f1 || true)"
         if [ -n "$line" ]; then
-            dialogs_seen="$(grep -cF "dialog:" <(head -n "$line" "$shell_log"))"
-            say "dialog shown: $text"
-            sleep 0.5
+            traced_seen="$(grep -cE "^(dialog|screen|answer):" <(head -n "$line" "$shell_log"))"
+            traced_line="$(sed -n "${line}p" "$shell_log")"
+            say "shown: $traced_line"
             return 0
         fi
-        sleep 0.2
+        shell_alive "\"$text\""
+        [ "$SECONDS" -lt "$deadline" ] || fail "the shell did not show \"$text\""
+        sleep 0.05
     done
-    fail "the shell did not show \"$text\""
+}
+
+# Waits until the shell has shown a dialog with this text, then for its window, which gets the
+# keyboard (a dialog's window is named after the dialog's title).
+await_dialog() {
+    local title
+    await_trace "dialog:" "$1"
+    title="$(echo "$traced_line" | cut -d'|' -f2 | sed 's/^ //; s/ $//')"
+    window "^$(printf '%s' "$title" | sed 's/[][\\.*^$()+?{}|]/\\&/g')\$" >/dev/null
 }
 
 # A click at a point of a window, relative to its top left corner.
 click_in() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.5
 }
 
-# Gives the keyboard to the window created last (a message box has no name of its own).
-focus_newest() {
-    local id
-    id="$(xdotool search --onlyvisible --name . 2>/dev/null | tail -n 1)"
-    xdotool windowfocus --sync "$id" 2>>"$log" || true
-    sleep 0.3
+# Gives the keyboard back to a window the tour knows, once the dialog over it is gone.
+focus_on() {
+    gone "$last_window"
+    last_window=""
+    xdotool windowfocus --sync "$1" 2>>"$log" || true
 }
 
 wait_file() {
-    for _ in $(seq 1 50); do
-        [ -s "$1" ] && return 0
-        sleep 0.2
+    local deadline=$((SECONDS + 10))
+    until [ -s "$1" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$1 was not written"
+        sleep 0.05
     done
-    fail "$1 was not written"
 }
 
 keys() {
     xdotool key --delay 80 "$@"
-    sleep 0.4
 }
 
 type_text() {
     xdotool type --delay 60 "$1"
-    sleep 0.3
 }
 
 shell_log="$shots/shell.log"
@@ -185,7 +227,7 @@ say "main window $main"
 # 2. The module from the "Módulos" menu.
 keys alt+m
 keys Return
-sleep 2
+await_trace "screen:" "Liberação de Cardápio"
 
 # 3. Central typed; branches and services ticked through F9; the month from its lookup.
 type_text "0100"
@@ -216,7 +258,6 @@ keys Tab
 for _ in $(seq 1 13); do
     xdotool key space Down
 done
-sleep 0.4
 shot service-search
 keys Return
 refocus
@@ -231,16 +272,15 @@ refocus
 # 4. The release: menus outside their target, so the log opens, with its preview.
 keys ctrl+Return
 await_dialog "Preview | Log de cardápios não liberados"
-sleep 1
 shot log
 keys Escape
+gone "$last_window"
 log_window="$(window '^Log de cardápios não liberados')"
 shot log-window
 
 # 5. From the log, "Liberar Cardápio": the question, then SUP's authorization.
 click_in "$log_window" 149 13
 await_dialog "Existem cardápios fora da meta ou com restrição contratual. Deseja liberá-los?"
-focus_newest
 keys s
 window '^Autorização' >/dev/null
 type_text "SUP"
@@ -249,12 +289,10 @@ type_text "$(head -n 1 "$password_file")"
 shot authorization
 keys Return
 await_dialog "Liberação realizada com sucesso."
-focus_newest
 keys Return
-sleep 0.5
-xdotool windowfocus --sync "$log_window" 2>>"$log" || true
-sleep 0.3
+focus_on "$log_window"
 keys Escape
+last_window="$log_window"
 refocus
 
 # 6. The report: print preview, then saved as PDF and as text.
@@ -262,34 +300,32 @@ keys ctrl+p
 report_window="$(window '^Liberação de cardápio')"
 click_in "$report_window" 51 13
 await_dialog "Preview | Liberação de cardápio"
-sleep 1
 shot report-preview
 keys Escape
-xdotool windowfocus --sync "$report_window" 2>>"$log" || true
+focus_on "$report_window"
 pdf="$shots/report.pdf"
 text="$shots/report.txt"
 rm -f "$pdf" "$text"
 click_in "$report_window" 86 13
 await_dialog "FileSave | Salvar relatório como |"
-focus_newest
 shot save-dialog
 keys ctrl+a
 type_text "$pdf"
 keys Return
 wait_file "$pdf"
 echo "tour: report as PDF $pdf"
-xdotool windowfocus --sync "$report_window" 2>>"$log" || true
+focus_on "$report_window"
 click_in "$report_window" 107 13
 keys Down Return
 await_dialog "FileSave | Salvar relatório como texto"
-focus_newest
 keys ctrl+a
 type_text "$text"
 keys Return
 wait_file "$text"
 echo "tour: report as text $text"
-xdotool windowfocus --sync "$report_window" 2>>"$log" || true
+focus_on "$report_window"
 keys Escape
+last_window="$report_window"
 refocus
 
 # 7. The block, as the planner: refused.
@@ -304,6 +340,8 @@ refocus
 # menus. A shell of its own, logged in as SUP; its dialogs go on the same trace.
 kill -TERM "$shell_pid" 2>/dev/null || true
 wait "$shell_pid" 2>/dev/null || true
+# The windows of the first shell are gone, and X may give their ids to the next one's.
+main="" log_window="" report_window="" last_window=""
 HOST_DIALOG_TRACE=1 "$hostapp" --config "$ini" --operator SUP >>"$shell_log" 2>&1 &
 shell_pid=$!
 window '^Login' >/dev/null
@@ -313,13 +351,13 @@ main="$(window 'Produção de Refeições')"
 keys alt+m
 keys Down Return
 # An MDI child is no window of X's own: the shell's window keeps the keyboard.
-sleep 2
+await_trace "screen:" "Histórico"
 refocus
 type_text "0100"
 keys Tab
 type_text "$(date +%m%Y)"
 keys ctrl+Return
-sleep 2
+await_trace "answer:" "getHistLiberacao"
 shot history
 stop_all
 say "done; database $db"

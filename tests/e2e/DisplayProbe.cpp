@@ -1,13 +1,15 @@
 // What the X display shows, seen from outside the shell: a screenshot of the windows on the
 // screen (the whole screen, so that modal dialogs and menus are in the picture too, less the
-// empty root window around them), or the text on the clipboard (a message box copies its text
-// there on Ctrl+C).
+// empty root window around them) once the screen has settled, or the text on the clipboard (a
+// message box copies its text there on Ctrl+C).
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextStream>
+#include <QThread>
 
 namespace {
 
@@ -49,6 +51,24 @@ QImage windowsOnly(const QImage &screen)
     return screen.copy(left, top, right - left + 1, bottom - top + 1);
 }
 
+// The screen once two grabs a moment apart are the same: the shell has drawn what the keys
+// sent to it asked for. A screen that keeps changing (a blinking cursor caught each time) is
+// taken as it is at the limit.
+QImage settledScreen(QScreen *screen)
+{
+    QImage last = screen->grabWindow(0).toImage();
+    QElapsedTimer since;
+    since.start();
+    while (!last.isNull() && since.elapsed() < 3000) {
+        QThread::msleep(100);
+        const QImage next = screen->grabWindow(0).toImage();
+        if (next == last)
+            break;
+        last = next;
+    }
+    return last;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -58,8 +78,8 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("shot")) {
         QScreen *screen = QGuiApplication::primaryScreen();
-        const QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
-        if (shot.isNull() || !windowsOnly(shot.toImage()).save(arguments.at(2), "PNG")) {
+        const QImage shot = screen ? settledScreen(screen) : QImage();
+        if (shot.isNull() || !windowsOnly(shot).save(arguments.at(2), "PNG")) {
             err << "cannot save " << arguments.at(2) << "\n";
             return 1;
         }

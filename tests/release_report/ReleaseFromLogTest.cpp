@@ -11,6 +11,7 @@
 #include "busy/BusyIndicator.h"
 #include "components/TButtonFlat.h"
 #include "dialogs/DialogLayer.h"
+#include "dialogs/ModalResult.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -161,7 +162,7 @@ TEST_F(ReleaseFromLog, DecisionTable)
          false,
          confCardResMet,
          0x123,
-         6,
+         mrYes,
          Authorization::Granted,
          QStringLiteral("Exec_LiberacaoTodos"),
          {QStringLiteral("0001"), QStringLiteral("0003,0001,0002")},
@@ -173,7 +174,7 @@ TEST_F(ReleaseFromLog, DecisionTable)
          false,
          confCardResMet,
          0x123,
-         6,
+         mrYes,
          Authorization::Cancelled,
          {},
          {},
@@ -185,7 +186,7 @@ TEST_F(ReleaseFromLog, DecisionTable)
          false,
          confCardResMet,
          0x123,
-         7,
+         mrNo,
          Authorization::NotAsked,
          QStringLiteral("Exec_Liberacao"),
          {QStringLiteral("0001")},
@@ -197,7 +198,7 @@ TEST_F(ReleaseFromLog, DecisionTable)
          false,
          confCardResMet,
          0x123,
-         2,
+         mrCancel,
          Authorization::NotAsked,
          {},
          {},
@@ -209,7 +210,7 @@ TEST_F(ReleaseFromLog, DecisionTable)
          false,
          confCardResMet,
          0x124,
-         6,
+         mrYes,
          Authorization::Granted,
          QStringLiteral("Exec_Liberacao"),
          {QStringLiteral("0003,0001,0002")},
@@ -221,7 +222,7 @@ TEST_F(ReleaseFromLog, DecisionTable)
          false,
          confCardResMet,
          0x124,
-         7,
+         mrNo,
          Authorization::NotAsked,
          {},
          {},
@@ -257,7 +258,7 @@ TEST_F(ReleaseFromLog, DecisionTable)
          false,
          confCardResMet,
          0x123,
-         7,
+         mrNo,
          Authorization::NotAsked,
          QStringLiteral("Exec_Liberacao"),
          {QStringLiteral("0001")},
@@ -269,7 +270,7 @@ TEST_F(ReleaseFromLog, DecisionTable)
          true,
          confCardResMet,
          0x123,
-         6,
+         mrYes,
          Authorization::Granted,
          QStringLiteral("Exec_LiberacaoTodos"),
          {QStringLiteral("0001"), QStringLiteral("0003,0001,0002")},

@@ -128,16 +128,6 @@ QList<int> MultiSelectDialog::shownRows() const
     return rows;
 }
 
-void MultiSelectDialog::setRowChecked(int modelRow, bool checked)
-{
-    m_checks->setChecked(modelRow, checked);
-}
-
-bool MultiSelectDialog::isRowChecked(int modelRow) const
-{
-    return m_checks->isChecked(modelRow);
-}
-
 int MultiSelectDialog::currentRow() const
 {
     const QModelIndex current = m_ui->grdLista->currentIndex();

@@ -37,8 +37,6 @@ public:
     QStringList checkedKeys() const;
     // Model rows shown through the filter, in order.
     QList<int> shownRows() const;
-    void setRowChecked(int modelRow, bool checked);
-    bool isRowChecked(int modelRow) const;
     // The model row of the table's current row; -1 when none.
     int currentRow() const;
 

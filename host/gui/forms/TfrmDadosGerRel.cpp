@@ -124,10 +124,7 @@ void TfrmDadosGerRel::addShortcut(QToolButton *button, const QKeySequence &key)
         QStringLiteral("%1 (%2)").arg(button->toolTip(), key.toString(QKeySequence::NativeText)));
 }
 
-TfrmDadosGerRel::~TfrmDadosGerRel()
-{
-    delete m_ui;
-}
+TfrmDadosGerRel::~TfrmDadosGerRel() { }
 
 void TfrmDadosGerRel::FormCreate(QObject *sender)
 {

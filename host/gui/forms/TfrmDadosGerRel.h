@@ -149,7 +149,7 @@ private:
     void runActivate();
     void showEditMenu(const QPoint &position);
 
-    Ui::TfrmDadosGerRel *m_ui = nullptr;
+    std::unique_ptr<Ui::TfrmDadosGerRel> m_ui;
     std::unique_ptr<ReportEngine> m_engine;
     QPointer<TDataSource> m_dataSource;
     QString m_reportCode;

@@ -8,6 +8,7 @@
 #include "messages/TMessages.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -52,10 +53,7 @@ void TfrmRotiGeral::addButtonShortcut(QAbstractButton *button, const QKeySequenc
     }
 }
 
-TfrmRotiGeral::~TfrmRotiGeral()
-{
-    delete m_ui;
-}
+TfrmRotiGeral::~TfrmRotiGeral() { }
 
 void TfrmRotiGeral::FormCreate(QObject *sender)
 {
@@ -133,6 +131,10 @@ void TfrmRotiGeral::Show()
         raise();
         activateWindow();
     }
+    // Beside the dialogs' trace: a test driving the real windows from outside sees a screen
+    // that has no window of its own up.
+    if (qEnvironmentVariableIsSet("HOST_DIALOG_TRACE"))
+        qInfo().noquote() << "screen:" << windowTitle();
 }
 
 void TfrmRotiGeral::Close()

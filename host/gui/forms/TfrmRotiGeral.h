@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <memory>
+
 namespace Ui {
 class TfrmRotiGeral;
 }
@@ -79,7 +81,7 @@ private:
     void onSubWindowActivated(QMdiSubWindow *window);
     void runActivate();
 
-    Ui::TfrmRotiGeral *m_ui = nullptr;
+    std::unique_ptr<Ui::TfrmRotiGeral> m_ui;
     QPointer<QMdiSubWindow> m_subWindow;
     bool m_closing = false;
 };

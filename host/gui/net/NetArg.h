@@ -53,7 +53,6 @@ public:
     }
 
     const Variant &value() const { return m_value; }
-    bool isReference() const { return m_text || m_variant; }
     QString *textTarget() const { return m_text; }
     Variant *variantTarget() const { return m_variant; }
 

@@ -10,6 +10,7 @@
 
 #include "core/VariantJson.h"
 
+#include <QDebug>
 #include <QPointer>
 
 #include <nlohmann/json.hpp>
@@ -124,6 +125,10 @@ HttpReply TNetConnection::exchange(HttpChannel &channel, const std::string &path
                 .arg(context.description()));
     m_busy = false;
     m_inFlight = nullptr;
+    // Beside the dialogs' trace: a test driving the real windows from outside knows a call is
+    // over (what it brings is on the screen once the events after it have run).
+    if (qEnvironmentVariableIsSet("HOST_DIALOG_TRACE"))
+        qInfo().noquote() << "answer:" << context.description();
     return reply;
 }
 

@@ -7,6 +7,7 @@
 #include "net/TNetConnection.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -19,6 +20,9 @@
 #include <QWidget>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -39,6 +43,52 @@ protected:
     void paintEvent(QPaintEvent *) override { ++paints; }
 };
 
+// Holds the stand-in server's answer until the test has seen what it waits for, so that no
+// margin between a timer and the answer decides the outcome. The limit is only a backstop.
+class AnswerGate
+{
+public:
+    void open()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void close()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = false;
+    }
+    void await()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// Runs check on the GUI thread every few milliseconds while a call waits, until it says done.
+class Watch
+{
+public:
+    explicit Watch(std::function<bool()> check)
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, check] {
+            if (check())
+                m_timer.stop();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
 using ConnectionWaitCursor = GuiTestFixture;
 
 // A call that lasts shows the wait cursor after a short moment, the window repaints meanwhile, and
@@ -46,19 +96,21 @@ using ConnectionWaitCursor = GuiTestFixture;
 TEST_F(ConnectionWaitCursor, ShownWhileALongCallWaitsAndRestoredOnEveryPath)
 {
     enum class Ending { Answer, ServerError, Timeout };
+    // A slow call answers once the test has seen the wait cursor and a repaint; a timeout's
+    // answer is held until the client has given up.
     struct Case
     {
         const char *name;
-        int answerAfterMs;
         Ending ending;
         bool shownLate;
     };
     const Case cases[] = {
-        {"quick answer", 20, Ending::Answer, false},
-        {"slow answer", 900, Ending::Answer, true},
-        {"slow failure", 900, Ending::ServerError, true},
-        {"timeout", 3000, Ending::Timeout, true},
+        {"quick answer", Ending::Answer, false},
+        {"slow answer", Ending::Answer, true},
+        {"slow failure", Ending::ServerError, true},
+        {"timeout", Ending::Timeout, true},
     };
+    AnswerGate gate;
     FakeHttpServer server;
     TNetConnection connection;
     connection.setServerName(QStringLiteral("CDP31400.rdmLibCardProd"));
@@ -69,8 +121,12 @@ TEST_F(ConnectionWaitCursor, ShownWhileALongCallWaitsAndRestoredOnEveryPath)
     ASSERT_TRUE(showAndActivate(window));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        server.setHandler("/call", [c](const FakeHttpServer::Request &request) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.answerAfterMs));
+        gate.close();
+        server.setHandler("/call", [c, &gate](const FakeHttpServer::Request &request) {
+            if (c.shownLate)
+                gate.await();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (c.ending == Ending::ServerError)
                 return FakeHttpServer::Reply {500, "{}"};
             return FakeHttpServer::callAnswer(nullptr, request.body["args"]);
@@ -81,25 +137,45 @@ TEST_F(ConnectionWaitCursor, ShownWhileALongCallWaitsAndRestoredOnEveryPath)
         Qt::CursorShape early = Qt::BlankCursor;
         Qt::CursorShape late = Qt::BlankCursor;
         int paintsBefore = 0;
-        QTimer::singleShot(TNetConnection::waitCursorDelayMs / 5, [&] {
+        QElapsedTimer sinceCall;
+        qint64 shownAfterMs = -1;
+        bool started = false;
+        // The first thing the wait runs: the call has just gone out.
+        QTimer::singleShot(0, [&] {
             early = applicationCursor();
             paintsBefore = window->paints;
             window->update();
+            started = true;
         });
-        QTimer::singleShot(TNetConnection::waitCursorDelayMs * 2 + 100,
-                           [&] { late = applicationCursor(); });
+        const Watch watch([&] {
+            if (!started)
+                return false;
+            late = applicationCursor();
+            if (late == Qt::WaitCursor && shownAfterMs < 0)
+                shownAfterMs = sinceCall.elapsed();
+            if (late != Qt::WaitCursor || window->paints <= paintsBefore)
+                return false;
+            if (c.ending != Ending::Timeout)
+                gate.open();
+            return true;
+        });
 
         bool failed = false;
+        sinceCall.start();
         try {
             connection.call(QStringLiteral("lento"), {});
         } catch (const EHostError &) {
             failed = true;
         }
+        gate.open();
         EXPECT_EQ(failed, c.ending != Ending::Answer);
         EXPECT_EQ(applicationCursor(), Qt::ArrowCursor) << "restored at the end";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         if (c.shownLate) {
             EXPECT_EQ(early, Qt::ArrowCursor) << "not at once";
+            // Later only: a loaded machine may show it later, never sooner (the timer may be up
+            // to a twentieth early).
+            EXPECT_GE(shownAfterMs, TNetConnection::waitCursorDelayMs * 9 / 10) << shownAfterMs;
             EXPECT_EQ(late, Qt::WaitCursor);
             EXPECT_GT(window->paints, paintsBefore) << "the window repaints during the wait";
         }
@@ -132,14 +208,17 @@ protected:
         DeactiveShowAvi();
         GuiTestFixture::TearDown();
     }
-    void answerAfter(int milliseconds)
+    // Calls answer once the gate opens.
+    void answerWhenOpened()
     {
-        server.setHandler("/call", [milliseconds](const FakeHttpServer::Request &request) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        gate.close();
+        server.setHandler("/call", [this](const FakeHttpServer::Request &request) {
+            gate.await();
             return FakeHttpServer::callAnswer(nullptr, request.body["args"]);
         });
     }
 
+    AnswerGate gate;
     FakeHttpServer server;
     TNetConnection connection;
 };
@@ -157,22 +236,36 @@ TEST_F(SlowCall, ALongCallShowsTheBusyAnimationOverTheActiveWindowUnlessOneRuns)
         SCOPED_TRACE(callerRunsOne ? "the caller runs one" : "none runs");
         if (callerRunsOne)
             ActiveShowAvi(window, 1, callers);
-        answerAfter(TNetConnection::waitCursorDelayMs * 4);
+        answerWhenOpened();
         bool early = true;
         bool late = false;
         QString lateText;
         QWidget *lateWindow = nullptr;
-        QTimer::singleShot(TNetConnection::waitCursorDelayMs / 5,
-                           [&] { early = busyIndicatorActive() && busyIndicatorText() == own; });
-        QTimer::singleShot(TNetConnection::waitCursorDelayMs * 2 + 100, [&] {
+        QElapsedTimer sinceCall;
+        qint64 shownAfterMs = -1;
+        bool started = false;
+        // The first thing the wait runs: the call has just gone out.
+        QTimer::singleShot(0, [&] {
+            early = busyIndicatorActive() && busyIndicatorText() == own;
+            started = true;
+        });
+        // The wait cursor says the signs of a long call are up; the animation is noted then.
+        const Watch watch([&] {
+            if (!started || applicationCursor() != Qt::WaitCursor)
+                return false;
+            shownAfterMs = sinceCall.elapsed();
             late = busyIndicatorActive();
             lateText = busyIndicatorText();
             lateWindow = busyIndicatorWidget() ? busyIndicatorWidget()->window() : nullptr;
+            gate.open();
+            return true;
         });
 
+        sinceCall.start();
         connection.call(QStringLiteral("lento"), {});
 
         EXPECT_FALSE(early) << "not at once";
+        EXPECT_GE(shownAfterMs, TNetConnection::waitCursorDelayMs * 9 / 10) << shownAfterMs;
         EXPECT_TRUE(late);
         EXPECT_EQ(lateText, callerRunsOne ? callers : own);
         EXPECT_EQ(lateWindow, window);
@@ -210,9 +303,9 @@ TEST_F(SlowCall, InputGivenDuringTheWaitHasNoEffectAfterwards)
     ASSERT_EQ(edit->text(), QStringLiteral("ab"));
     ASSERT_EQ(shortcuts, 1);
 
-    answerAfter(600);
+    answerWhenOpened();
     bool sent = false;
-    QTimer::singleShot(100, [&] {
+    QTimer::singleShot(0, [&] {
         QTest::mouseClick(button, Qt::LeftButton);
         QTest::mouseDClick(button, Qt::LeftButton);
         QTest::keyClicks(edit, QStringLiteral("cd"));
@@ -222,6 +315,8 @@ TEST_F(SlowCall, InputGivenDuringTheWaitHasNoEffectAfterwards)
         composed.setCommitString(QStringLiteral("é"));
         QCoreApplication::sendEvent(edit, &composed);
         sent = true;
+        // What was given still waits in the queue: the answer comes after it.
+        QTimer::singleShot(0, [this] { gate.open(); });
     });
     connection.call(QStringLiteral("lento"), {});
     processEvents();

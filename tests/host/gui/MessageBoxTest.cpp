@@ -62,10 +62,11 @@ const QStringList yesNoCancel = {QStringLiteral("Yes"), QStringLiteral("No"),
 const QStringList yesNo = {QStringLiteral("Yes"), QStringLiteral("No")};
 
 INSTANTIATE_TEST_SUITE_P(Flags, MessageBoxTest,
-                         ::testing::Values(BoxCase {0x123, yesNoCancel, 6},
-                                           BoxCase {0x123, yesNoCancel, 7},
-                                           BoxCase {0x123, yesNoCancel, 2},
-                                           BoxCase {0x124, yesNo, 6}, BoxCase {0x124, yesNo, 7}));
+                         ::testing::Values(BoxCase {0x123, yesNoCancel, mrYes},
+                                           BoxCase {0x123, yesNoCancel, mrNo},
+                                           BoxCase {0x123, yesNoCancel, mrCancel},
+                                           BoxCase {0x124, yesNo, mrYes},
+                                           BoxCase {0x124, yesNo, mrNo}));
 
 class MessageBoxCaptionTest : public GuiTestFixture
 {
@@ -160,11 +161,11 @@ const QStringList realYesNoCancel = {QStringLiteral("&Sim"), QStringLiteral("&NÃ
 const QStringList realYesNo = {QStringLiteral("&Sim"), QStringLiteral("&NÃ£o")};
 
 INSTANTIATE_TEST_SUITE_P(Flags, RealMessageBoxTest,
-                         ::testing::Values(RealBoxCase {0x123, realYesNoCancel, 0, 6},
-                                           RealBoxCase {0x123, realYesNoCancel, 1, 7},
-                                           RealBoxCase {0x123, realYesNoCancel, 2, 2},
-                                           RealBoxCase {0x124, realYesNo, 0, 6},
-                                           RealBoxCase {0x124, realYesNo, 1, 7}));
+                         ::testing::Values(RealBoxCase {0x123, realYesNoCancel, 0, mrYes},
+                                           RealBoxCase {0x123, realYesNoCancel, 1, mrNo},
+                                           RealBoxCase {0x123, realYesNoCancel, 2, mrCancel},
+                                           RealBoxCase {0x124, realYesNo, 0, mrYes},
+                                           RealBoxCase {0x124, realYesNo, 1, mrNo}));
 
 // A box is as wide as its whole title needs, however short its text.
 TEST_F(MessageBoxCaptionTest, ARealBoxIsWideEnoughForItsTitle)

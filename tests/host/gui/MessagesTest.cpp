@@ -49,11 +49,13 @@ TEST_F(MessagesTest, UnknownKeyIsAClearError)
 
 TEST_F(MessagesTest, ShowMsgConfirmationAnswersYesSixNoSeven)
 {
+    // The values the host's callers compare with.
+    static_assert(mrYes == 6 && mrNo == 7 && mrCancel == 2);
     const struct
     {
         bool yes;
         int expected;
-    } cases[] = {{true, 6}, {false, 7}};
+    } cases[] = {{true, mrYes}, {false, mrNo}};
     for (const auto &c : cases) {
         dialogs().clear();
         if (c.yes)

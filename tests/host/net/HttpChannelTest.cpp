@@ -116,18 +116,19 @@ TEST_F(HttpChannelTest, aTricklingAnswerEndsAtTheDeadline)
 {
     // Each piece comes well within any per-read timeout; the whole would take 20 s.
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n";
+    const std::string answer = head + std::string(200, ' ');
     const struct
     {
         const char *name;
-        std::string answer;
+        ScriptedHttpPeer::Script script;
+        bool headSent; // the whole head was out before the deadline
     } cases[] = {
-        {"trickling head", head + std::string(200, ' ')},
-        {"trickling body", head + std::string(200, ' ')},
+        {"trickling head", {answer, 1, 100ms, false, 0}, false},
+        {"trickling body", {answer, 4, 100ms, false, head.size()}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedHttpPeer peer(
-            {c.answer, std::string(c.name) == "trickling head" ? 1u : 4u, 100ms, false});
+        ScriptedHttpPeer peer(c.script);
         connection.setPort(peer.port());
         connection.setTimeout(500);
         const auto started = std::chrono::steady_clock::now();
@@ -138,6 +139,8 @@ TEST_F(HttpChannelTest, aTricklingAnswerEndsAtTheDeadline)
         EXPECT_GE(elapsed, 450ms);
         EXPECT_LT(elapsed, 10s);
         EXPECT_FALSE(connection.Connected());
+        EXPECT_EQ(peer.sentBytes() >= head.size(), c.headSent) << peer.sentBytes();
+        EXPECT_LT(peer.sentBytes(), answer.size());
     }
 }
 

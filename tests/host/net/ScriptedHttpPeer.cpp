@@ -77,12 +77,18 @@ void ScriptedHttpPeer::serve(int client)
         ++m_requests;
 
         const std::string &answer = m_script.answer;
-        const std::size_t piece = m_script.pieceBytes ? m_script.pieceBytes : answer.size();
-        for (std::size_t sent = 0; sent < answer.size() && !m_stop; sent += piece) {
-            if (::send(client, answer.data() + sent, std::min(piece, answer.size() - sent),
-                       MSG_NOSIGNAL)
-                < 0)
+        const std::size_t whole = std::min(m_script.wholeBytes, answer.size());
+        if (whole > 0) {
+            if (::send(client, answer.data(), whole, MSG_NOSIGNAL) < 0)
                 return;
+            m_sent += whole;
+        }
+        const std::size_t piece = m_script.pieceBytes ? m_script.pieceBytes : answer.size();
+        for (std::size_t sent = whole; sent < answer.size() && !m_stop; sent += piece) {
+            const std::size_t bytes = std::min(piece, answer.size() - sent);
+            if (::send(client, answer.data() + sent, bytes, MSG_NOSIGNAL) < 0)
+                return;
+            m_sent += bytes;
             if (m_script.pause.count() > 0)
                 std::this_thread::sleep_for(m_script.pause);
         }

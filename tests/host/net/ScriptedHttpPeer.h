@@ -17,6 +17,7 @@ public:
         std::size_t pieceBytes = 0; // 0: all at once
         std::chrono::milliseconds pause {0};
         bool closeAfter = false;
+        std::size_t wholeBytes = 0; // sent at once before the pieces (a head, say)
     };
 
     explicit ScriptedHttpPeer(Script script);
@@ -26,6 +27,8 @@ public:
 
     int port() const { return m_port; }
     int requests() const { return m_requests; }
+    // Bytes of answers written so far, over all requests.
+    std::size_t sentBytes() const { return m_sent; }
 
 private:
     void run();
@@ -36,5 +39,6 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop {false};
     std::atomic<int> m_requests {0};
+    std::atomic<std::size_t> m_sent {0};
     std::thread m_thread;
 };
