@@ -1,0 +1,246 @@
+#include "appserver/CostBreakdown.h"
+
+#include "appserver/MenuScope.h"
+#include "appserver/MethodRefusal.h"
+#include "appserver/MonthMenus.h"
+#include "appserver/SqlExecution.h"
+#include "appserver/StoredTextFit.h"
+
+#include "layouts/RowLayouts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double roundCents(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+
+QVariant optionalValue(const std::optional<double> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("S") : QStringLiteral("N");
+}
+
+struct ItemRow
+{
+    QString code;
+    QString name;
+    double quantity = 0;
+    std::optional<double> unitCost;
+    bool excluded = false;
+    double share = 0;
+};
+
+// The refusal comes before anything about the menu is read, so that it tells nothing of
+// another branch's menus.
+void checkBranchRight(const CallContext &context, const MenuScope &scope)
+{
+    const SqlFilter filter = scopeFilter(scope, QStringLiteral("F"), QStringLiteral("F.CDFILIAL"),
+                                         QStringLiteral("S.CDSERVFILI"));
+    QVariantList params {scope.branches.value(0)};
+    params += filter.params;
+    QSqlQuery query = runQuery(context.database,
+                               QStringLiteral("SELECT 1 FROM FILIAL F JOIN SERVFILI S"
+                                              " ON S.CDFILIAL = F.CDFILIAL WHERE F.CDFILIAL = ?")
+                                   + filter.sql,
+                               params, QStringLiteral("direito do operador na filial"));
+    if (!query.next())
+        throw MethodRefusal(MethodRefusal::NotPermitted,
+                            QStringLiteral("Operador sem acesso ao serviço %1 da filial %2.")
+                                .arg(scope.services.value(0).second, scope.branches.value(0)));
+}
+
+std::vector<ItemRow> loadItems(const CallContext &context, const MonthMenu &menu, int costType,
+                               QDate first, QDate last)
+{
+    QSqlQuery query = runQuery(
+        context.database,
+        QStringLiteral("SELECT M.CDITEM, I.NMITEM, SUM(M.QTITEM), C.VRCUSTO,"
+                       " CASE WHEN R.CDITEM IS NULL THEN 'N' ELSE 'S' END"
+                       " FROM ITEMCARDAPIO M LEFT JOIN ITEMCARD I ON I.CDITEM = M.CDITEM"
+                       " LEFT JOIN CUSTOITEM C ON C.NRTIPOCUSTO = ? AND C.CDITEM = M.CDITEM"
+                       " LEFT JOIN RESTRITEM R ON R.CDFILIAL = M.CDFILIAL"
+                       " AND R.CDSERVFILI = M.CDSERVFILI AND R.CDITEM = M.CDITEM"
+                       " WHERE M.CDFILIAL = ? AND M.CDSERVFILI = ?"
+                       " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?"
+                       " GROUP BY M.CDITEM, I.NMITEM, C.VRCUSTO, R.CDITEM"),
+        {costType, menu.branch, menu.service, SqlDialect::dateParam(first),
+         SqlDialect::dateParam(last)},
+        QStringLiteral("leitura dos itens do cardápio"));
+    std::vector<ItemRow> items;
+    while (query.next()) {
+        ItemRow item;
+        item.code = query.value(0).toString();
+        item.name = query.value(1).toString();
+        item.quantity = query.value(2).toDouble();
+        if (!query.value(3).isNull())
+            item.unitCost = query.value(3).toDouble();
+        item.excluded = query.value(4).toString() == QLatin1String("S");
+        item.share = CostBreakdown::dailyShare(item.quantity, item.unitCost.value_or(0), menu.days);
+        items.push_back(std::move(item));
+    }
+    std::stable_sort(items.begin(), items.end(), [](const ItemRow &a, const ItemRow &b) {
+        return a.share != b.share ? a.share > b.share : a.code < b.code;
+    });
+    return items;
+}
+
+DataPacket daysAboveCeiling(const CallContext &context, const MonthMenu &menu, int costType,
+                            QDate first, QDate last)
+{
+    DataPacket packet = packetLayout(detalheCustoDiaLayout());
+    if (!menu.ceiling)
+        return packet;
+    const double ceiling = roundCents(*menu.ceiling);
+    QSqlQuery query = runQuery(
+        context.database,
+        QStringLiteral("SELECT M.DTCARDAPIO, SUM(M.QTITEM * COALESCE(C.VRCUSTO, 0))"
+                       " FROM ITEMCARDAPIO M"
+                       " LEFT JOIN CUSTOITEM C ON C.NRTIPOCUSTO = ? AND C.CDITEM = M.CDITEM"
+                       " WHERE M.CDFILIAL = ? AND M.CDSERVFILI = ?"
+                       " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?"
+                       " GROUP BY M.DTCARDAPIO ORDER BY M.DTCARDAPIO"),
+        {costType, menu.branch, menu.service, SqlDialect::dateParam(first),
+         SqlDialect::dateParam(last)},
+        QStringLiteral("custo diário do cardápio"));
+    while (query.next()) {
+        const double dayCost = roundCents(query.value(1).toDouble());
+        if (dayCost <= ceiling)
+            continue;
+        const QDate day = SqlDialect::readDate(query.value(0));
+        packet.appendRow({day, day.toString(QStringLiteral("dd/MM/yyyy")), dayCost, ceiling,
+                          roundCents(dayCost - ceiling)});
+    }
+    return packet;
+}
+
+QString costTypeName(const CallContext &context, int costType)
+{
+    QSqlQuery query = runQuery(context.database,
+                               QStringLiteral("SELECT NMTIPOCUSTO FROM TIPOCUSTO WHERE "
+                                              "NRTIPOCUSTO = ?"),
+                               {costType}, QStringLiteral("leitura do tipo de custo"));
+    if (!query.next())
+        throw MethodRefusal(MethodRefusal::NotFound,
+                            QStringLiteral("Tipo de custo não cadastrado: %1.").arg(costType));
+    return query.value(0).toString();
+}
+
+Variant getDetalheCusto(CallContext &context, const QList<Variant> &args)
+{
+    const QString branch = args[0].toText().trimmed();
+    const QString service = args[1].toText().trimmed();
+    if (branch.isEmpty() || service.isEmpty())
+        throw MethodRefusal(MethodRefusal::InvalidValue,
+                            QStringLiteral("Informe a filial e o serviço do cardápio."));
+    const QDateTime monthValue = args[2].toDateTime();
+    if (!monthValue.isValid())
+        throw MethodRefusal(MethodRefusal::InvalidValue, QStringLiteral("Mês inválido."));
+    const QDate first(monthValue.date().year(), monthValue.date().month(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+
+    MenuScope scope;
+    scope.operatorCode = context.session.operatorCode;
+    scope.allBranches = false;
+    scope.branches = {branch};
+    scope.allServices = false;
+    scope.services = {{branch, service}};
+    checkBranchRight(context, scope);
+    const int costType = args[3].toInt();
+    const QString typeName = costTypeName(context, costType);
+
+    // The check's own computation of the menu, so that the figures here are the check's.
+    const std::vector<MonthMenu> menus =
+        MonthMenus::load(context.database, context.dialect, scope, costType, first, last);
+    if (menus.empty())
+        throw MethodRefusal(MethodRefusal::NotFound,
+                            QStringLiteral("Não há cardápio do serviço %1 da filial %2 em %3.")
+                                .arg(service, branch, first.toString(QStringLiteral("MM/yyyy"))));
+    const MonthMenu &menu = menus.front();
+    const QString branchKey = menu.branch;
+    const QString serviceKey = menu.branch + QLatin1Char('/') + menu.service;
+
+    DataPacket summary = packetLayout(detalheCustoMenuLayout());
+    const double cost = menu.cost();
+    StoredTextFit::appendRow(
+        summary,
+        {
+            menu.branch, // CDFILIAL
+            menu.branchName, // NMFILIAL
+            menu.service, // CDSERVFILI
+            menu.serviceName, // NMSERVICO
+            first, // DTMES
+            first.toString(QStringLiteral("MM/yyyy")), // DTMESSTRING
+            costType, // NRTIPOCUSTO
+            typeName, // NMTIPOCUSTO
+            menu.days, // NRDIAS
+            optionalValue(menu.target), // VRMETA
+            cost, // VRCUSTO
+            menu.target ? QVariant(roundCents(cost - roundCents(*menu.target)))
+                        : QVariant(), // VRDIFERENCA
+            optionalValue(menu.ceiling), // VRTETOCUSTO
+            yesNo(menu.outsideTarget()), // IDFORAMETA
+            yesNo(menu.restricted()), // IDRESTRICAO
+            menu.itemsWithoutCost, // NRSEMCUSTO
+            menu.excludedItems, // NREXCLUIDOS
+        },
+        {{QStringLiteral("NMFILIAL"), QStringLiteral("FILIAL"), branchKey},
+         {QStringLiteral("NMSERVICO"), QStringLiteral("SERVFILI"), serviceKey},
+         {QStringLiteral("NMTIPOCUSTO"), QStringLiteral("TIPOCUSTO"), QString::number(costType)}});
+
+    DataPacket items = packetLayout(detalheCustoItemLayout());
+    const double average = menu.days > 0 ? menu.totalCost / menu.days : 0.0;
+    for (const ItemRow &item : loadItems(context, menu, costType, first, last)) {
+        QString note;
+        if (item.excluded)
+            note = QStringLiteral("Item excluído pelo contrato");
+        if (!item.unitCost)
+            note += (note.isEmpty() ? QString() : QStringLiteral("; "))
+                + QStringLiteral("Sem custo para o tipo");
+        StoredTextFit::appendRow(
+            items,
+            {
+                item.code, // CDITEM
+                item.name, // NMITEM
+                item.quantity, // QTITEM
+                item.unitCost ? QVariant(*item.unitCost) : QVariant(), // VRCUSTOITEM
+                item.share, // VRCUSTODIA
+                average > 0 ? QVariant(item.share / average * 100.0) : QVariant(), // PCPARTIC
+                yesNo(item.excluded), // IDEXCLUIDO
+                yesNo(!item.unitCost), // IDSEMCUSTO
+                note, // DSOBSERVACAO
+            },
+            {{QStringLiteral("CDITEM"), QStringLiteral("ITEMCARD"), item.code, true},
+             {QStringLiteral("NMITEM"), QStringLiteral("ITEMCARD"), item.code}});
+    }
+
+    return Variant::fromArray(
+        {Variant::fromPacket(summary), Variant::fromPacket(items),
+         Variant::fromPacket(daysAboveCeiling(context, menu, costType, first, last))});
+}
+
+} // namespace
+
+namespace CostBreakdown {
+
+double dailyShare(double monthQuantity, double unitCost, int days)
+{
+    return days > 0 ? monthQuantity * unitCost / days : 0.0;
+}
+
+MethodSignature method()
+{
+    const ArgKind T = ArgKind::Text;
+    const ArgKind I = ArgKind::Integer;
+    const ArgKind D = ArgKind::Date;
+    return {QStringLiteral("getDetalheCusto"), {T, T, D, I, T}, 4, getDetalheCusto};
+}
+
+} // namespace CostBreakdown
