@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -57,66 +58,70 @@ void checkBranchRight(const CallContext &context, const MenuScope &scope)
                                 .arg(scope.services.value(0).second, scope.branches.value(0)));
 }
 
-std::vector<ItemRow> loadItems(const CallContext &context, const MonthMenu &menu, int costType,
-                               QDate first, QDate last)
+struct MenuRows
 {
-    QSqlQuery query = runQuery(
+    std::vector<ItemRow> items; // by share
+    std::map<QDate, double> dayCosts;
+};
+
+// The menu's item rows of the month read once: summed by item for the shares and by day for
+// the ceiling, so that the breakdown reads the rows one time beside the check's own pass.
+MenuRows loadRows(const CallContext &context, const MonthMenu &menu, int costType, QDate first,
+                  QDate last)
+{
+    QSqlQuery query = runForwardQuery(
         context.database,
-        QStringLiteral("SELECT M.CDITEM, I.NMITEM, SUM(M.QTITEM), C.VRCUSTO,"
-                       " CASE WHEN R.CDITEM IS NULL THEN 'N' ELSE 'S' END"
+        QStringLiteral("SELECT M.DTCARDAPIO, M.CDITEM, I.NMITEM, M.QTITEM, C.VRCUSTO, R.CDITEM"
                        " FROM ITEMCARDAPIO M LEFT JOIN ITEMCARD I ON I.CDITEM = M.CDITEM"
                        " LEFT JOIN CUSTOITEM C ON C.NRTIPOCUSTO = ? AND C.CDITEM = M.CDITEM"
                        " LEFT JOIN RESTRITEM R ON R.CDFILIAL = M.CDFILIAL"
                        " AND R.CDSERVFILI = M.CDSERVFILI AND R.CDITEM = M.CDITEM"
                        " WHERE M.CDFILIAL = ? AND M.CDSERVFILI = ?"
-                       " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?"
-                       " GROUP BY M.CDITEM, I.NMITEM, C.VRCUSTO, R.CDITEM"),
+                       " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?"),
         {costType, menu.branch, menu.service, SqlDialect::dateParam(first),
          SqlDialect::dateParam(last)},
         QStringLiteral("leitura dos itens do cardápio"));
-    std::vector<ItemRow> items;
+    MenuRows rows;
+    std::map<QString, ItemRow> byCode;
     while (query.next()) {
-        ItemRow item;
-        item.code = query.value(0).toString();
-        item.name = query.value(1).toString();
-        item.quantity = query.value(2).toDouble();
-        if (!query.value(3).isNull())
-            item.unitCost = query.value(3).toDouble();
-        item.excluded = query.value(4).toString() == QLatin1String("S");
-        item.share = CostBreakdown::dailyShare(item.quantity, item.unitCost.value_or(0), menu.days);
-        items.push_back(std::move(item));
+        const QString code = query.value(1).toString();
+        const double quantity = query.value(3).toDouble();
+        const QVariant unitCost = query.value(4);
+        ItemRow &item = byCode[code];
+        if (item.code.isEmpty()) {
+            item.code = code;
+            item.name = query.value(2).toString();
+            if (!unitCost.isNull())
+                item.unitCost = unitCost.toDouble();
+            item.excluded = !query.value(5).isNull();
+        }
+        item.quantity += quantity;
+        rows.dayCosts[SqlDialect::readDate(query.value(0))] +=
+            quantity * (unitCost.isNull() ? 0.0 : unitCost.toDouble());
     }
-    std::stable_sort(items.begin(), items.end(), [](const ItemRow &a, const ItemRow &b) {
+    rows.items.reserve(byCode.size());
+    for (auto &entry : byCode) {
+        ItemRow &item = entry.second;
+        item.share = CostBreakdown::dailyShare(item.quantity, item.unitCost.value_or(0), menu.days);
+        rows.items.push_back(std::move(item));
+    }
+    std::stable_sort(rows.items.begin(), rows.items.end(), [](const ItemRow &a, const ItemRow &b) {
         return a.share != b.share ? a.share > b.share : a.code < b.code;
     });
-    return items;
+    return rows;
 }
 
-DataPacket daysAboveCeiling(const CallContext &context, const MonthMenu &menu, int costType,
-                            QDate first, QDate last)
+DataPacket daysAboveCeiling(const MonthMenu &menu, const std::map<QDate, double> &dayCosts)
 {
     DataPacket packet = packetLayout(detalheCustoDiaLayout());
     if (!menu.ceiling)
         return packet;
     const double ceiling = roundCents(*menu.ceiling);
-    QSqlQuery query = runQuery(
-        context.database,
-        QStringLiteral("SELECT M.DTCARDAPIO, SUM(M.QTITEM * COALESCE(C.VRCUSTO, 0))"
-                       " FROM ITEMCARDAPIO M"
-                       " LEFT JOIN CUSTOITEM C ON C.NRTIPOCUSTO = ? AND C.CDITEM = M.CDITEM"
-                       " WHERE M.CDFILIAL = ? AND M.CDSERVFILI = ?"
-                       " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?"
-                       " GROUP BY M.DTCARDAPIO ORDER BY M.DTCARDAPIO"),
-        {costType, menu.branch, menu.service, SqlDialect::dateParam(first),
-         SqlDialect::dateParam(last)},
-        QStringLiteral("custo diário do cardápio"));
-    while (query.next()) {
-        const double dayCost = roundCents(query.value(1).toDouble());
-        if (dayCost <= ceiling)
-            continue;
-        const QDate day = SqlDialect::readDate(query.value(0));
-        packet.appendRow({day, day.toString(QStringLiteral("dd/MM/yyyy")), dayCost, ceiling,
-                          roundCents(dayCost - ceiling)});
+    for (const auto &[day, total] : dayCosts) {
+        const double dayCost = roundCents(total);
+        if (dayCost > ceiling)
+            packet.appendRow({day, day.toString(QStringLiteral("dd/MM/yyyy")), dayCost, ceiling,
+                              roundCents(dayCost - ceiling)});
     }
     return packet;
 }
@@ -197,7 +202,8 @@ Variant getDetalheCusto(CallContext &context, const QList<Variant> &args)
 
     DataPacket items = packetLayout(detalheCustoItemLayout());
     const double average = menu.days > 0 ? menu.totalCost / menu.days : 0.0;
-    for (const ItemRow &item : loadItems(context, menu, costType, first, last)) {
+    const MenuRows rows = loadRows(context, menu, costType, first, last);
+    for (const ItemRow &item : rows.items) {
         QString note;
         if (item.excluded)
             note = QStringLiteral("Item excluído pelo contrato");
@@ -221,9 +227,8 @@ Variant getDetalheCusto(CallContext &context, const QList<Variant> &args)
              {QStringLiteral("NMITEM"), QStringLiteral("ITEMCARD"), item.code}});
     }
 
-    return Variant::fromArray(
-        {Variant::fromPacket(summary), Variant::fromPacket(items),
-         Variant::fromPacket(daysAboveCeiling(context, menu, costType, first, last))});
+    return Variant::fromArray({Variant::fromPacket(summary), Variant::fromPacket(items),
+                               Variant::fromPacket(daysAboveCeiling(menu, rows.dayCosts))});
 }
 
 } // namespace

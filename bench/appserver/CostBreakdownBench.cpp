@@ -230,6 +230,7 @@ int main(int argc, char *argv[])
             throw std::runtime_error("the breakdown or the check did not see the menu");
         printFigures("getDetalheCusto of one menu / Verif_RestricaoCusto of that menu",
                      breakdownFigures, "<= 2x");
+        std::printf("(the breakdown's answer: %d item rows; the check's: 1 menu row)\n", items);
 
         int pageSize = 0;
         int barePage = 0;
