@@ -1,6 +1,7 @@
 #include "appserver/AppServerMain.h"
 
 #include "appserver/AdminCommand.h"
+#include "appserver/CostBreakdown.h"
 #include "appserver/CostTypeList.h"
 #include "appserver/DatabaseConnections.h"
 #include "appserver/DatabasePool.h"
@@ -113,8 +114,9 @@ int runAppServer(const QStringList &arguments, const QProcessEnvironment &enviro
 
     ServiceRegistry registry;
     registry.addObject(ReleaseService::objectName, ReleaseService::methods());
-    registry.addObject(ReleaseService::objectName,
-                       {ReleaseHistory::method(config.historyReaderGroups)});
+    registry.addObject(
+        ReleaseService::objectName,
+        {ReleaseHistory::method(config.historyReaderGroups), CostBreakdown::method()});
     registry.addObject(CostTypeList::objectName, CostTypeList::methods());
     const SessionStore sessions(config.sessionTtlSeconds, config.passwordIterations);
 

@@ -160,6 +160,67 @@ const QList<FieldLayout> &histLiberacaoLayout()
     return layout;
 }
 
+const QList<FieldLayout> &detalheCustoMenuLayout()
+{
+    static const QList<FieldLayout> layout = {
+        labelled(text(QStringLiteral("CDFILIAL"), 4), QStringLiteral("Filial")),
+        labelled(text(QStringLiteral("NMFILIAL"), 50, 30), QStringLiteral("Nome da filial")),
+        labelled(text(QStringLiteral("CDSERVFILI"), 5), QStringLiteral("Serviço")),
+        labelled(text(QStringLiteral("NMSERVICO"), 50, 20), QStringLiteral("Nome do serviço")),
+        hidden(typed(QStringLiteral("DTMES"), FieldType::DateTime)),
+        labelled(text(QStringLiteral("DTMESSTRING"), 20), QStringLiteral("Mês")),
+        hidden(typed(QStringLiteral("NRTIPOCUSTO"), FieldType::Integer)),
+        labelled(text(QStringLiteral("NMTIPOCUSTO"), 50, 15), QStringLiteral("Tipo de custo")),
+        labelled(typed(QStringLiteral("NRDIAS"), FieldType::Integer), QStringLiteral("Dias")),
+        labelled(typed(QStringLiteral("VRMETA"), FieldType::Float), QStringLiteral("Meta")),
+        labelled(typed(QStringLiteral("VRCUSTO"), FieldType::Float), QStringLiteral("Custo")),
+        labelled(typed(QStringLiteral("VRDIFERENCA"), FieldType::Float),
+                 QStringLiteral("Diferença")),
+        labelled(typed(QStringLiteral("VRTETOCUSTO"), FieldType::Float),
+                 QStringLiteral("Teto do contrato")),
+        labelled(text(QStringLiteral("IDFORAMETA"), 1), QStringLiteral("Fora da meta")),
+        labelled(text(QStringLiteral("IDRESTRICAO"), 1), QStringLiteral("Restrição")),
+        labelled(typed(QStringLiteral("NRSEMCUSTO"), FieldType::Integer),
+                 QStringLiteral("Itens sem custo")),
+        labelled(typed(QStringLiteral("NREXCLUIDOS"), FieldType::Integer),
+                 QStringLiteral("Itens excluídos")),
+    };
+    return layout;
+}
+
+const QList<FieldLayout> &detalheCustoItemLayout()
+{
+    static const QList<FieldLayout> layout = {
+        labelled(text(QStringLiteral("CDITEM"), 10), QStringLiteral("Item")),
+        labelled(text(QStringLiteral("NMITEM"), 50, 30), QStringLiteral("Nome do item")),
+        labelled(typed(QStringLiteral("QTITEM"), FieldType::Float), QStringLiteral("Quantidade")),
+        labelled(typed(QStringLiteral("VRCUSTOITEM"), FieldType::Float),
+                 QStringLiteral("Custo unitário")),
+        labelled(typed(QStringLiteral("VRCUSTODIA"), FieldType::Float),
+                 QStringLiteral("Custo médio diário")),
+        labelled(typed(QStringLiteral("PCPARTICIPACAO"), FieldType::Float),
+                 QStringLiteral("Participação (%)")),
+        hidden(text(QStringLiteral("IDEXCLUIDO"), 1)),
+        hidden(text(QStringLiteral("IDSEMCUSTO"), 1)),
+        labelled(text(QStringLiteral("DSOBSERVACAO"), 60, 30), QStringLiteral("Observação")),
+    };
+    return layout;
+}
+
+const QList<FieldLayout> &detalheCustoDiaLayout()
+{
+    static const QList<FieldLayout> layout = {
+        hidden(typed(QStringLiteral("DTCARDAPIO"), FieldType::DateTime)),
+        labelled(text(QStringLiteral("DTCARDAPIOSTRING"), 10), QStringLiteral("Dia")),
+        labelled(typed(QStringLiteral("VRCUSTODIA"), FieldType::Float),
+                 QStringLiteral("Custo do dia")),
+        labelled(typed(QStringLiteral("VRTETOCUSTO"), FieldType::Float),
+                 QStringLiteral("Teto do contrato")),
+        labelled(typed(QStringLiteral("VREXCESSO"), FieldType::Float), QStringLiteral("Excesso")),
+    };
+    return layout;
+}
+
 DataPacket packetLayout(const QList<FieldLayout> &layout)
 {
     DataPacket packet;
@@ -219,4 +280,19 @@ void declareGrupoInformado(TClientDataSet &dataSet)
 void declareHistLiberacao(TClientDataSet &dataSet)
 {
     declareFields(dataSet, histLiberacaoLayout());
+}
+
+void declareDetalheCustoMenu(TClientDataSet &dataSet)
+{
+    declareFields(dataSet, detalheCustoMenuLayout());
+}
+
+void declareDetalheCustoItem(TClientDataSet &dataSet)
+{
+    declareFields(dataSet, detalheCustoItemLayout());
+}
+
+void declareDetalheCustoDia(TClientDataSet &dataSet)
+{
+    declareFields(dataSet, detalheCustoDiaLayout());
 }

@@ -40,6 +40,11 @@ const QList<FieldLayout> &tipoCustoLayout();
 // Release-history row: one recorded release or block of a menu, newest first; NRLOG orders the
 // rows and names where the next page starts.
 const QList<FieldLayout> &histLiberacaoLayout();
+// Cost breakdown of one menu: the menu (element 0, one row), its items by their share of the
+// average daily cost (element 1), the days whose cost passes the contract's ceiling (element 2).
+const QList<FieldLayout> &detalheCustoMenuLayout();
+const QList<FieldLayout> &detalheCustoItemLayout();
+const QList<FieldLayout> &detalheCustoDiaLayout();
 
 // An empty packet with the layout's fields that travel (the calculated ones are the client's).
 DataPacket packetLayout(const QList<FieldLayout> &layout);
@@ -58,3 +63,6 @@ void declareMesCard(TClientDataSet &dataSet);
 void declarePesqServ(TClientDataSet &dataSet);
 void declareGrupoInformado(TClientDataSet &dataSet);
 void declareHistLiberacao(TClientDataSet &dataSet);
+void declareDetalheCustoMenu(TClientDataSet &dataSet);
+void declareDetalheCustoItem(TClientDataSet &dataSet);
+void declareDetalheCustoDia(TClientDataSet &dataSet);
