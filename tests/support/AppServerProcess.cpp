@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <csignal>
 #include <map>
@@ -94,6 +95,8 @@ AppServerProcess::AppServerProcess(const Options &options)
             m_error = m_options.postgres->errorString();
             return;
         }
+        if (m_options.standby && !waitForStandbyDatabase())
+            return;
     } else if (demo && !copyDemoFile(demo->location)) {
         return;
     }
@@ -209,6 +212,24 @@ const AppServerProcess::DemoTemplate *AppServerProcess::demoTemplate()
     if (!fillDemo(made) || (!m_options.demoReleases && !removeDemoReleases(made.location)))
         return nullptr;
     return &templates.emplace(key, made).first->second;
+}
+
+bool AppServerProcess::waitForStandbyDatabase()
+{
+    // The standby lists first and libpq tries no other host for a database it lacks, so the
+    // standby must have replayed the new database before anyone connects.
+    const QDeadlineTimer deadline(m_options.startTimeoutMs);
+    const QString sql =
+        QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(m_databaseName);
+    while (m_options.standby->queryAsSuperuser(sql) != QLatin1String("1")) {
+        if (deadline.hasExpired()) {
+            m_error =
+                QStringLiteral("the standby did not replay the database %1").arg(m_databaseName);
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 bool AppServerProcess::fillDemo(const DemoTemplate &demo)

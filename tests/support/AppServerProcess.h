@@ -66,6 +66,7 @@ private:
     struct DemoTemplate;
     const DemoTemplate *demoTemplate();
     bool fillDemo(const DemoTemplate &demo);
+    bool waitForStandbyDatabase();
     bool copyDemoFile(const QString &demoFile);
     bool removeDemoReleases(const QString &location);
     bool startServer();
