@@ -68,3 +68,10 @@ Variant getHistLiberacao(TNetConnection &conn, const QString &central, const QSt
         conn, QStringLiteral("getHistLiberacao"),
         {central, filiais, servicos, firstDay, autor, acao, belowLog, pageRows, operador});
 }
+
+Variant getDetalheCusto(TNetConnection &conn, const QString &filial, const QString &servico,
+                        QDate firstDay, int costType, const QString &operador)
+{
+    return callReleaseService(conn, QStringLiteral("getDetalheCusto"),
+                              {filial, servico, firstDay, qint32(costType), operador});
+}

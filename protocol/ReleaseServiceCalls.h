@@ -55,3 +55,8 @@ Variant getHistLiberacao(TNetConnection &conn, const QString &central, const QSt
                          const QString &servicos, QDate firstDay, const QString &autor,
                          const QString &acao, qint32 belowLog, qint32 pageRows,
                          const QString &operador);
+
+// One menu's cost breakdown for the cost type. Result array: [0] the cost-breakdown menu row,
+// [1] its item rows by share, [2] the day rows above the contract's ceiling.
+Variant getDetalheCusto(TNetConnection &conn, const QString &filial, const QString &servico,
+                        QDate firstDay, int costType, const QString &operador);

@@ -145,6 +145,13 @@ TEST_F(ReleaseServiceCallsTest, EachMethodSendsItsArgumentsInOrderAndWritesBackI
          {"0001", "'0001','0002'", "T", date(firstDay), "SUP", "A", integer(4711), integer(200),
           "ADMIN"},
          {}},
+        {"getDetalheCusto",
+         [](TNetConnection &c, Variables &) {
+             return getDetalheCusto(c, QStringLiteral("0002"), QStringLiteral("ALM"), firstDay, 3,
+                                    QStringLiteral("PLAN"));
+         },
+         {"0002", "ALM", date(firstDay), integer(3), "PLAN"},
+         {}},
     };
 
     for (const CallCase &c : cases) {
