@@ -59,6 +59,7 @@ TfrmRelCardNLib::TfrmRelCardNLib(QWidget *parent)
     placeOwnControls();
     createComponents();
     connectHandlers();
+    createCostDetailEntry();
 }
 
 TfrmRelCardNLib::~TfrmRelCardNLib() { }

@@ -40,6 +40,8 @@ public:
     TButtonFlat *btnLiberar = nullptr;
     // Log mode only: what btnLiberar does.
     QLabel *lblLiberar = nullptr;
+    // "Detalhar custo" of the current row, in the context menu and on its own key.
+    QAction *mnuDetalharCusto = nullptr;
 
     TClientDataSet *cdsServico = nullptr;
     TClientDataSetSource *dtsServico = nullptr;
@@ -53,6 +55,7 @@ public:
     void sbtSalvarComoClick(QObject *sender) override;
     void mnuSalvarTextoClick(QObject *sender) override;
     void btnLiberarClick(QObject *sender);
+    void mnuDetalharCustoClick(QObject *sender);
 
     // The opening's choices, for the entry that opens the screen.
     void setOpening(bool modoLog, const QString &servicos, quint16 tipoCusto);
@@ -68,6 +71,7 @@ private:
     void placeOwnControls();
     void createComponents();
     void connectHandlers();
+    void createCostDetailEntry();
     // Print mode's bar: the release button goes and the two controls after it close the gap.
     void ConfigBotoes();
     // Log mode: the line about the release button, below the title list or the filter group,

@@ -79,6 +79,7 @@ desktop ./usr/lib/cdp31400/libhost_core.so
 desktop ./usr/lib/cdp31400/modules/PKG_CDP31400.so
 desktop ./usr/share/cdp31400/reports/CDP31401.json
 desktop ./usr/share/cdp31400/reports/CDP31402.json
+desktop ./usr/share/cdp31400/reports/CDP31403.json
 desktop ./usr/share/cdp31400/examples/hostapp.ini
 desktop ./usr/share/applications/cdp31400.desktop
 desktop ./usr/share/icons/hicolor/scalable/apps/cdp31400.svg

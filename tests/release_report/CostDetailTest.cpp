@@ -1,0 +1,250 @@
+// "Detalhar custo" from the report against the real demo server: the breakdown window of the
+// menu under the cursor, its figures adding up to the report's cost, and its outputs.
+
+#include "RecordingReleaseService.h"
+#include "ReleaseScreenFixture.h"
+#include "ReportFixture.h"
+
+#include "release_report/Cli_cdp31401.h"
+#include "release_report/TfrmDetCusto.h"
+#include "release_report/TfrmRelCardNLib.h"
+#include "release_screen/Cli_cdp31400.h"
+
+#include "core/ClientDataSet.h"
+#include "core/Field.h"
+#include "protocol/ReleaseServiceCalls.h"
+
+#include "components/TDateEditPlus.h"
+#include "dialogs/DialogLayer.h"
+#include "net/CheckResultServ.h"
+#include "net/TNetConnection.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr int costType = 1;
+
+double cents(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+
+QDate thisMonth()
+{
+    const QDate today = QDate::currentDate();
+    return QDate(today.year(), today.month(), 1);
+}
+
+// Runs action on the breakdown window once it is the modal window, then closes it.
+class DetailProbe : public QObject
+{
+public:
+    using Action = std::function<void(TfrmDetCusto &)>;
+
+    explicit DetailProbe(Action action)
+        : m_action(std::move(action))
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *detail = qobject_cast<TfrmDetCusto *>(QApplication::activeModalWidget());
+            if (!detail)
+                return;
+            m_timer.stop();
+            ++m_shown;
+            try {
+                m_action(*detail);
+            } catch (...) {
+                ADD_FAILURE() << "the test's action on the breakdown failed";
+            }
+            detail->reject();
+        });
+        m_timer.start();
+    }
+
+    int shown() const { return m_shown; }
+
+private:
+    Action m_action;
+    QTimer m_timer;
+    int m_shown = 0;
+};
+
+// The report of the demo's menus of this month at central "0100", as the log hands them over.
+class CostDetailTest : public ReleaseScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ReleaseScreenTest::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_screen = openScreenAwayFromCentral();
+        ASSERT_NE(m_screen, nullptr);
+        m_screen->medCdCentral->setText(QStringLiteral("0100"));
+        m_screen->depMesCard->lineEdit()->setText(thisMonth().toString(QStringLiteral("MM/yyyy")));
+        m_screen->netLibCardProd->Open();
+        m_screen->ValidaDados();
+    }
+
+    Variant monthRows()
+    {
+        QString branches = QStringLiteral("T");
+        QString services = QStringLiteral("T");
+        return CheckResultServ(Exec_Relatorio(*m_screen->netLibCardProd, branches, services,
+                                              thisMonth(), thisMonth().addMonths(1).addDays(-1),
+                                              QStringLiteral("ADMIN"), costType,
+                                              QStringLiteral("0100")),
+                               true, 0);
+    }
+
+    // Opens the log with the month's rows, puts the cursor on the branch's service, asks for its
+    // breakdown and runs action on the window; returns the row's CUSTO.
+    double detailOf(const QString &branch, const QString &service,
+                    const DetailProbe::Action &action)
+    {
+        double cost = -1;
+        dialogs().answerPreview();
+        OpenReportProbe probe([&](TfrmRelCardNLib &report) {
+            TClientDataSet &rows = *report.cdsServico;
+            rows.First();
+            while (!rows.Eof()
+                   && (rows.FieldByName(QStringLiteral("CDFILIAL"))->AsString() != branch
+                       || rows.FieldByName(QStringLiteral("CDSERVFILI"))->AsString() != service))
+                rows.Next();
+            ASSERT_FALSE(rows.Eof())
+                << "no row of " << branch.toStdString() << "/" << service.toStdString();
+            cost = rows.FieldByName(QStringLiteral("CUSTO"))->AsFloat();
+            DetailProbe detail(action);
+            report.mnuDetalharCusto->trigger();
+            EXPECT_EQ(detail.shown(), 1);
+        });
+        CriaRelCardapio(true, monthRows(), m_screen->servicosSelection(), costType);
+        EXPECT_EQ(probe.reportsShown(), 1);
+        return cost;
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    TfrmLiberaCardProd *m_screen = nullptr;
+    QTemporaryDir m_dir;
+};
+
+double sumOfParts(TClientDataSet &items)
+{
+    double sum = 0;
+    for (items.First(); !items.Eof(); items.Next())
+        sum += items.FieldByName(QStringLiteral("VRCUSTODIA"))->AsFloat();
+    items.First();
+    return sum;
+}
+
+bool gridHolds(const QTableView &grid, const QString &text)
+{
+    const QAbstractItemModel *model = grid.model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (model->index(row, column).data().toString().contains(text))
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(CostDetailTest, aRestrictedMenuShowsItsItemsWithTheExcludedOneNamedAndTheyAddUpToItsCost)
+{
+    const QString excluded = QStringLiteral("Item excluído pelo contrato");
+    double parts = -1;
+    QString menuBranch;
+    QString restricted;
+    QStringList textLines;
+    QString pdf;
+    const double cost =
+        detailOf(QStringLiteral("0001"), QStringLiteral("00003"), [&](TfrmDetCusto &detail) {
+            menuBranch = detail.cdsCardapio->FieldByName(QStringLiteral("CDFILIAL"))->AsString()
+                + QLatin1Char('/')
+                + detail.cdsCardapio->FieldByName(QStringLiteral("CDSERVFILI"))->AsString();
+            restricted = detail.cdsCardapio->FieldByName(QStringLiteral("IDRESTRICAO"))->AsString();
+            parts = sumOfParts(*detail.cdsItens);
+            EXPECT_GT(detail.grdItens->model()->rowCount(), 1);
+            EXPECT_TRUE(gridHolds(*detail.grdItens, QStringLiteral("IT010")));
+            EXPECT_TRUE(gridHolds(*detail.grdItens, excluded));
+            EXPECT_TRUE(detail.lblCusto->text().contains(QLocale().toString(
+                detail.cdsCardapio->FieldByName(QStringLiteral("VRCUSTO"))->AsFloat(), 'f', 2)));
+
+            dialogs().answerSaveFile(path(QStringLiteral("detalhe.txt")));
+            detail.mnuSalvarTexto->trigger();
+            textLines = fileLines(path(QStringLiteral("detalhe.txt")));
+            dialogs().answerSaveFile(path(QStringLiteral("detalhe.pdf")));
+            detail.sbtSalvarComo->click();
+            pdf = pdfText(path(QStringLiteral("detalhe.pdf")));
+        });
+    EXPECT_EQ(menuBranch, QStringLiteral("0001/00003"));
+    EXPECT_EQ(restricted, QStringLiteral("S"));
+    EXPECT_GT(cost, 0);
+    EXPECT_DOUBLE_EQ(cents(parts), cost);
+
+    const auto excludedLine = [&](const QStringList &lines) {
+        for (const QString &line : lines)
+            if (line.contains(QStringLiteral("IT010")) && line.contains(excluded))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(excludedLine(textLines)) << textLines.join(QLatin1Char('\n')).toStdString();
+    bool menuNamed = false;
+    for (const QString &line : textLines)
+        menuNamed = menuNamed
+            || (line.startsWith(QStringLiteral("Cardápio: 0001 - "))
+                && line.contains(QStringLiteral(" / 00003 - ")));
+    EXPECT_TRUE(menuNamed) << textLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(excludedLine(pdf.split(QLatin1Char('\n')))) << pdf.toStdString();
+}
+
+TEST_F(CostDetailTest, aMenuAboveTheCeilingShowsItsDaysInTheWindowAndTheOutput)
+{
+    int days = 0;
+    QString firstDay;
+    QStringList textLines;
+    detailOf(QStringLiteral("0003"), QStringLiteral("00002"), [&](TfrmDetCusto &detail) {
+        days = detail.grdDias->model()->rowCount();
+        detail.cdsDias->First();
+        if (!detail.cdsDias->IsEmpty())
+            firstDay = detail.cdsDias->FieldByName(QStringLiteral("DTCARDAPIOSTRING"))->AsString();
+        dialogs().answerSaveFile(path(QStringLiteral("dias.txt")));
+        detail.mnuSalvarTexto->trigger();
+        textLines = fileLines(path(QStringLiteral("dias.txt")));
+    });
+    EXPECT_GT(days, 0);
+    ASSERT_FALSE(firstDay.isEmpty());
+    bool named = false;
+    for (const QString &line : textLines)
+        named = named
+            || (line.startsWith(QStringLiteral("Dias acima do teto: ")) && line.contains(firstDay));
+    EXPECT_TRUE(named) << textLines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(CostDetailTest, withoutACurrentRowTheReportSaysSoAndAsksNothing)
+{
+    QStringList texts;
+    OpenReportProbe probe([&](TfrmRelCardNLib &report) {
+        // Print mode before any output: no rows.
+        dialogs().clear();
+        dialogs().answerOk();
+        report.mnuDetalharCusto->trigger();
+        texts = dialogs().texts();
+    });
+    CriaRelCardapio(false, Variant(), m_screen->servicosSelection(), costType);
+    ASSERT_EQ(probe.reportsShown(), 1);
+    EXPECT_EQ(texts,
+              QStringList {QStringLiteral("Nenhum cardápio selecionado para detalhar o custo.")});
+}
