@@ -187,8 +187,16 @@ QHash<QString, QString> TfrmDetCusto::reportParameters()
 void CriaDetCusto(TNetConnection &conn, const QString &filial, const QString &servico,
                   QDate firstDay, int tipoCusto)
 {
-    const Variant answer = CheckResultServ(
-        getDetalheCusto(conn, filial, servico, firstDay, tipoCusto, Operador()), true, 0);
+    Variant answer;
+    try {
+        ActiveShowAvi(nullptr, 1, QStringLiteral("Processando dados no servidor..."));
+        answer = CheckResultServ(
+            getDetalheCusto(conn, filial, servico, firstDay, tipoCusto, Operador()), true, 0);
+        DeactiveShowAvi();
+    } catch (...) {
+        DeactiveShowAvi();
+        throw;
+    }
     TApplication::instance().CreateForm(frmDetCusto);
     if (!frmDetCusto)
         return;

@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -176,6 +177,15 @@ TEST_F(CostDetailTest, aRestrictedMenuShowsItsItemsWithTheExcludedOneNamedAndThe
                 + detail.cdsCardapio->FieldByName(QStringLiteral("CDSERVFILI"))->AsString();
             restricted = detail.cdsCardapio->FieldByName(QStringLiteral("IDRESTRICAO"))->AsString();
             parts = sumOfParts(*detail.cdsItens);
+            // By share: each item's part no larger than the one before.
+            double previous = std::numeric_limits<double>::infinity();
+            for (detail.cdsItens->First(); !detail.cdsItens->Eof(); detail.cdsItens->Next()) {
+                const double part =
+                    detail.cdsItens->FieldByName(QStringLiteral("VRCUSTODIA"))->AsFloat();
+                EXPECT_LE(part, previous);
+                previous = part;
+            }
+            detail.cdsItens->First();
             EXPECT_GT(detail.grdItens->model()->rowCount(), 1);
             EXPECT_TRUE(gridHolds(*detail.grdItens, QStringLiteral("IT010")));
             EXPECT_TRUE(gridHolds(*detail.grdItens, excluded));
