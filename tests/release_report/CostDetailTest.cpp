@@ -258,3 +258,21 @@ TEST_F(CostDetailTest, withoutACurrentRowTheReportSaysSoAndAsksNothing)
     EXPECT_EQ(texts,
               QStringList {QStringLiteral("Nenhum cardápio selecionado para detalhar o custo.")});
 }
+
+TEST_F(CostDetailTest, aBranchOutsideThePlannersRightsGetsTheServersRefusalAndNoWindow)
+{
+    logIn(QStringLiteral("PLAN"));
+    // A new session of the screen's connection, as PLAN.
+    TNetConnection &connection = *m_screen->netLibCardProd;
+    connection.Close();
+    connection.Open();
+    dialogs().clear();
+    dialogs().answerOk();
+    DetailProbe probe([](TfrmDetCusto &) { ADD_FAILURE() << "a window opened"; });
+    EXPECT_ANY_THROW(CriaDetCusto(connection, QStringLiteral("0006"), QStringLiteral("00001"),
+                                  thisMonth(), costType));
+    processEvents();
+    EXPECT_EQ(probe.shown(), 0);
+    EXPECT_EQ(dialogs().texts(),
+              QStringList {QStringLiteral("Operador sem acesso ao serviço 00001 da filial 0006.")});
+}
