@@ -3,6 +3,7 @@
 // page; the HTTP server in the benchmark's process, its database a temporary SQLite file.
 // Usage: bench_appserver_breakdown [runs]
 
+#include "BenchCaller.h"
 #include "BenchData.h"
 #include "PairedTiming.h"
 
@@ -41,44 +42,6 @@ namespace {
 const QString benchOperator = QStringLiteral("BENCH");
 constexpr int historyChanges = 100000;
 constexpr int pageRows = 100;
-
-class Caller
-{
-public:
-    explicit Caller(int port)
-        : m_client("127.0.0.1", port)
-    {
-        m_client.set_keep_alive(true);
-        m_client.set_tcp_nodelay(true);
-        m_client.set_read_timeout(300, 0);
-        auto login = m_client.Post("/login", R"({"operator":"BENCH","password":"bench-password"})",
-                                   "application/json");
-        if (!login || login->status != 200)
-            throw std::runtime_error("login failed");
-        m_token = nlohmann::json::parse(login->body)["session"];
-    }
-
-    Variant call(const char *method, const nlohmann::json &args)
-    {
-        const nlohmann::json request = {{"session", m_token},
-                                        {"object", ReleaseService::objectName.toStdString()},
-                                        {"method", method},
-                                        {"args", args}};
-        auto response = m_client.Post("/call", request.dump(), "application/json");
-        if (!response || response->status != 200)
-            throw std::runtime_error(std::string(method) + ": no answer");
-        const Variant result = variantFromJson(nlohmann::json::parse(response->body)["result"]);
-        const QList<Variant> parts = result.toArray();
-        if (parts.size() != 3 || parts[0].toInt() != 0)
-            throw std::runtime_error(std::string(method) + ": "
-                                     + parts.value(1).toText().toStdString());
-        return parts[2];
-    }
-
-private:
-    httplib::Client m_client;
-    std::string m_token;
-};
 
 nlohmann::json dateJson(QDate day)
 {
@@ -195,7 +158,7 @@ int main(int argc, char *argv[])
     std::thread serving([&server] { server.listen(); });
     int status = 0;
     try {
-        Caller caller(port);
+        BenchCaller caller(port);
         const auto menu = firstMenu(database, central);
         const std::string branch = menu.first.toStdString();
         const std::string key = (QStringLiteral("'") + menu.first.leftJustified(4, QLatin1Char(' '))
