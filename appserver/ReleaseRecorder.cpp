@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSqlError>
 #include <QStringList>
 
 namespace {
@@ -46,14 +45,7 @@ QString rowSource(const SqlDialect &dialect)
 int runRows(const QSqlDatabase &database, const QString &sql, const QVariantList &params,
             const QString &purpose)
 {
-    QSqlQuery query(database);
-    if (!query.prepare(sql))
-        throw DatabaseError(purpose, query.lastError().text());
-    for (const QVariant &param : params)
-        query.addBindValue(param);
-    if (!query.exec())
-        throw DatabaseError(purpose, query.lastError().text());
-    return query.numRowsAffected();
+    return runQuery(database, sql, params, purpose).numRowsAffected();
 }
 
 } // namespace
