@@ -108,14 +108,7 @@ QString password(const Parsed &parsed, const QString &operatorCode)
 QString readFile(const QString &path)
 {
     QFile file;
-    bool opened = false;
-    if (path == QLatin1String("-")) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(path);
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    if (!opened)
+    if (!PasswordInput::openInput(file, path))
         throw Administration::Refusal(
             QStringLiteral("Arquivo ilegível: %1 (%2).").arg(path, file.errorString()));
     return QString::fromUtf8(file.readAll());

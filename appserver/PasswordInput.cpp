@@ -80,17 +80,18 @@ private:
 
 namespace PasswordInput {
 
+bool openInput(QFile &file, const QString &path)
+{
+    if (path == QLatin1String("-"))
+        return file.open(stdin, QIODevice::ReadOnly);
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
 QString fromFile(const QString &path)
 {
     QFile file;
-    bool opened = false;
-    if (path == QLatin1String("-")) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(path);
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    if (!opened)
+    if (!openInput(file, path))
         throw Administration::Refusal(
             QStringLiteral("Arquivo de senha ilegível: %1 (%2).").arg(path, file.errorString()));
     const QString password = firstLine(file.read(64 * 1024));
