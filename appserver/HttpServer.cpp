@@ -69,7 +69,6 @@ struct HttpServer::Private
     }
 
     void accept();
-    void acceptPending();
     void run();
     void stopNow();
     void onAccepted(const boost::system::error_code &error, tcp::socket socket);
@@ -96,20 +95,6 @@ void HttpServer::Private::accept()
                           [this](const boost::system::error_code &error, tcp::socket socket) {
                               onAccepted(error, std::move(socket));
                           });
-}
-
-// Connections the kernel completed that nobody accepted yet would be reset by closing the
-// listener, after their clients (a balancer among them) may have sent a request: take them in.
-void HttpServer::Private::acceptPending()
-{
-    boost::system::error_code error;
-    acceptor.non_blocking(true, error);
-    while (!error) {
-        tcp::socket socket(asio::make_strand(io));
-        acceptor.accept(socket, error);
-        if (!error)
-            onAccepted(error, std::move(socket));
-    }
 }
 
 void HttpServer::Private::onAccepted(const boost::system::error_code &error, tcp::socket socket)
@@ -312,7 +297,6 @@ void HttpServer::stop()
             // New connections are refused first; one accepted a moment ago gets the time to
             // send its request, which is then answered.
             boost::system::error_code ignored;
-            d->acceptPending();
             d->acceptor.close(ignored);
             d->drainTimer.expires_after(std::chrono::milliseconds(300));
             d->drainTimer.async_wait([this](const boost::system::error_code &failure) {
