@@ -156,6 +156,9 @@ protected:
 
 TEST_F(DrainTest, answersReadyWith503AndServesOnForTheDrainThenStops)
 {
+    // A stop that comes while the server is still starting stops it at once, with nothing to
+    // drain: the signal waits until it serves.
+    ASSERT_EQ(client().postJson("/ping", json::object()).status, 200);
     const auto signalled = std::chrono::steady_clock::now();
     ::kill(pid_t(server().processId()), SIGTERM);
     std::this_thread::sleep_for(200ms);
