@@ -703,11 +703,24 @@ TEST_F(TrustedProxyTest, capsTheForwardedClientsNotTheProxy)
         ASSERT_TRUE(one.back()->send("POST /ping HTTP/1.1\r\nHost: a\r\nX-Forwarded-For: "
                                      "198.51.100.99\r\nContent-Length: 2\r\n\r\n"));
     }
-    RawHttpClient::Answer refused = one.back()->read(10s);
+    // The connections are served side by side, so any one of the three may be the one over the
+    // cap: it is answered at once, the others wait for their bodies.
+    RawHttpClient::Answer refused;
+    int refusedIndex = -1;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (refusedIndex < 0 && std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 3 && refusedIndex < 0; ++i) {
+            refused = one[size_t(i)]->read(50ms);
+            if (refused.status != 0)
+                refusedIndex = i;
+        }
+    }
     busy += refused.status == 503;
     EXPECT_EQ(busy, 1) << refused.status << refused.body;
     EXPECT_EQ(bodyOf(refused)["error"].value("code", ""), "busy");
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
+        if (i == refusedIndex)
+            continue;
         ASSERT_TRUE(one[size_t(i)]->send("{}"));
         EXPECT_EQ(one[size_t(i)]->read(10s).status, 200);
     }
