@@ -1,6 +1,7 @@
 #include "appserver/HttpServer.h"
 
 #include "appserver/HttpConnection.h"
+#include "appserver/ListenQueue.h"
 #include "appserver/Log.h"
 #include "appserver/OpenFilesLimit.h"
 #include "appserver/RequestHandler.h"
@@ -294,14 +295,22 @@ void HttpServer::stop()
         d->drainTimer.async_wait([this](const boost::system::error_code &error) {
             if (error)
                 return;
-            // New connections are refused first; one accepted a moment ago gets the time to
-            // send its request, which is then answered.
-            boost::system::error_code ignored;
-            d->acceptor.close(ignored);
+            // No handshake completes from here on, the ones completed are taken in by the
+            // accept loop meanwhile, and only then the port closes: closing it at once would
+            // reset a connection a balancer has already sent a request on. One accepted a
+            // moment ago gets the time to send its request, which is then answered.
+            ListenQueue::stopCompletingHandshakes(d->acceptor.native_handle());
             d->drainTimer.expires_after(std::chrono::milliseconds(300));
             d->drainTimer.async_wait([this](const boost::system::error_code &failure) {
-                if (!failure)
-                    d->stopNow();
+                if (failure)
+                    return;
+                boost::system::error_code ignored;
+                d->acceptor.close(ignored);
+                d->drainTimer.expires_after(std::chrono::milliseconds(300));
+                d->drainTimer.async_wait([this](const boost::system::error_code &closing) {
+                    if (!closing)
+                        d->stopNow();
+                });
             });
         });
     });

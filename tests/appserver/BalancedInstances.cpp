@@ -125,3 +125,9 @@ QString Nginx::output()
 {
     return QString::fromLocal8Bit(m_process.readAll());
 }
+
+QString Nginx::errorLog() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("error.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+}

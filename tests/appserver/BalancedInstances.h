@@ -49,6 +49,8 @@ public:
     // Waits until nginx answers a ping through to an instance.
     bool ready();
     QString output();
+    // nginx's own account of a failed call (which upstream, what it saw).
+    QString errorLog() const;
 
 private:
     QTemporaryDir m_dir;

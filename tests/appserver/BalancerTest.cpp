@@ -447,7 +447,8 @@ TEST_F(RollingRestartTest, restartsEachInstanceWithNoFailedCallThroughNginx)
         caller.join();
     EXPECT_GT(calls, 100);
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: "
-                                  << (failures.empty() ? std::string() : failures.front());
+                                  << (failures.empty() ? std::string() : failures.front())
+                                  << "\nnginx: " << nginx.errorLog().right(3000).toStdString();
 
     // With no instance left, nginx answers itself, in JSON.
     first.stop();
