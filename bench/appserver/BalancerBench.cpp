@@ -1,7 +1,10 @@
 // Throughput of the cost check (Verif_RestricaoCusto with "S" on the demo central) on PostgreSQL
 // with 1, 4 and 16 clients, against one server instance and against two behind nginx with the
 // sample configuration (target: 16 clients on two instances at least 12x one client), and the
-// peak memory of an instance under that load.
+// peak memory of an instance under that load. Then one instance with the database threads it
+// picks for the machine, 1 to 64 clients, with the CPU the database used (targets: 16 clients
+// at least 14x one client on a 16-core machine; 64 clients keep at least 0.9 x the cores busy
+// in the database).
 //
 //   bench_appserver_balancer [seconds per run, default 5]
 
@@ -11,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 
 #include <httplib.h>
@@ -22,6 +26,8 @@
 #include <cstdlib>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,8 +50,40 @@ std::string login(int port, const QString &password)
     return nlohmann::json::parse(answer->body)["session"];
 }
 
-// Checks a second through `port` with `clients` kept-alive clients for `seconds`.
-double checksPerSecond(int port, int clients, int seconds, const QString &password)
+// CPU seconds (user and system) the cluster has used: the postmaster with the backends it has
+// reaped, and the backends still running.
+double clusterCpuSeconds(const PostgresInstance &postgres)
+{
+    QFile pidFile(postgres.directory() + QStringLiteral("/data/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return -1;
+    const long postmaster = pidFile.readLine().trimmed().toLong();
+    long ticks = 0;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // The fields after the command's closing parenthesis, from the state on.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 15)
+            continue;
+        const long self = pid.toLong();
+        const long parent = fields[1].toLong();
+        if (self == postmaster)
+            ticks += fields[11].toLong() + fields[12].toLong() + fields[13].toLong()
+                + fields[14].toLong();
+        else if (parent == postmaster)
+            ticks += fields[11].toLong() + fields[12].toLong();
+    }
+    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Checks a second through `port` with `clients` kept-alive clients for `seconds`; with a cluster,
+// also the cores its processes kept busy meanwhile (the clients' logins not counted).
+double checksPerSecond(int port, int clients, int seconds, const QString &password,
+                       const PostgresInstance *cluster = nullptr, double *databaseCores = nullptr)
 {
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
@@ -66,6 +104,8 @@ double checksPerSecond(int port, int clients, int seconds, const QString &passwo
               "0100"}}}.dump());
     std::atomic<long> done {0};
     std::atomic<long> failed {0};
+    const double cpuBefore = cluster ? clusterCpuSeconds(*cluster) : 0;
+    const auto begin = std::chrono::steady_clock::now();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i) {
@@ -83,6 +123,11 @@ double checksPerSecond(int port, int clients, int seconds, const QString &passwo
     }
     for (std::thread &thread : threads)
         thread.join();
+    if (cluster && databaseCores) {
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        *databaseCores = (clusterCpuSeconds(*cluster) - cpuBefore) / wall;
+    }
     if (failed > 0)
         std::fprintf(stderr, "%ld calls failed\n", failed.load());
     return double(done) / seconds;
@@ -150,6 +195,23 @@ int main(int argc, char **argv)
                     two / single);
     }
     std::printf("peak memory of an instance: %ld KiB (VmHWM)\n", peakMemoryKiB(second.processId()));
-    std::printf("(target: 16 clients on two instances >= 12x one client on one)\n");
+    std::printf("(target: 16 clients on two instances >= 12x one client on one)\n\n");
+
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("one instance, database threads as it picks them on this machine (%u cores)\n",
+                cores);
+    std::printf("%8s %14s %8s %24s\n", "clients", "checks /s", "x 1", "database CPU (cores)");
+    double alone = 0;
+    for (const int clients : {1, 4, 16, 64}) {
+        double busy = 0;
+        const double rate = checksPerSecond(second.port(), clients, seconds, first.demoPassword(),
+                                            &postgres, &busy);
+        if (clients == 1)
+            alone = rate;
+        std::printf("%8d %14.1f %7.1fx %24.2f\n", clients, rate, rate / alone, busy);
+    }
+    std::printf("(targets: 16 clients >= 14x one client on 16 cores; 64 clients >= %.1f cores in "
+                "the database)\n",
+                0.9 * cores);
     return 0;
 }
