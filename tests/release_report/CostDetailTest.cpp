@@ -410,23 +410,61 @@ TEST_F(CostDetailTest, thePreviewsKeyDetailsTheMenuOfTheLineUnderTheMouse)
         << offered.join(u',').toStdString();
 }
 
-TEST_F(CostDetailTest, theBreakdownsGridsHeadTheirColumnsAsItsPrintoutDoes)
+TEST_F(CostDetailTest, theBreakdownsGridsReadAsItsPrintout)
 {
     QStringList items;
     QStringList days;
+    QStringList firstItem;
+    QStringList firstDay;
     QString reportsDir;
+    QStringList textLines;
     detailOf(QStringLiteral("0003"), QStringLiteral("00002"), [&](TfrmDetCusto &detail) {
         items = headingsOf(*detail.grdItens);
         days = headingsOf(*detail.grdDias);
+        const auto rowOfGrid = [](const QTableView &grid, int row) {
+            QStringList cells;
+            for (int column = 0; column < grid.model()->columnCount(); ++column)
+                cells << grid.model()->index(row, column).data().toString();
+            return cells;
+        };
+        firstItem = rowOfGrid(*detail.grdItens, 0);
+        firstDay = rowOfGrid(*detail.grdDias, 0);
         reportsDir = detail.reportsDir();
+        dialogs().answerSaveFile(path(QStringLiteral("itens.txt")));
+        detail.mnuSalvarTexto->trigger();
+        textLines = fileLines(path(QStringLiteral("itens.txt")));
     });
     const auto definition = readReportDefinitionFile(reportsDir, QStringLiteral("CDP31403"));
     ASSERT_TRUE(definition.has_value());
-    // Every column of the printout, under the same heading in the window.
+    // The printout's columns in its order, under its headings.
+    QStringList printed;
     for (const ReportColumn &column : definition->columns)
-        EXPECT_TRUE(items.contains(column.heading))
-            << column.heading.toStdString() << " not in " << items.join(u',').toStdString();
-    ASSERT_FALSE(days.isEmpty());
+        printed << column.heading;
+    EXPECT_EQ(items, printed);
     for (const QString &heading : items + days)
         EXPECT_FALSE(isFieldName(heading)) << heading.toStdString();
+
+    // The first item's values as its line in the text file writes them.
+    ASSERT_EQ(firstItem.size(), items.size());
+    QString line;
+    for (const QString &candidate : textLines) {
+        if (candidate.trimmed().startsWith(firstItem.first() + QLatin1Char(' ')))
+            line = candidate;
+    }
+    ASSERT_FALSE(line.isEmpty()) << textLines.join(QLatin1Char('\n')).toStdString();
+    for (const QString &cell : firstItem) {
+        const QRegularExpression whole(QStringLiteral("(^|\\s)%1(\\s|$)")
+                                           .arg(QRegularExpression::escape(cell)));
+        EXPECT_TRUE(whole.match(line).hasMatch())
+            << cell.toStdString() << " not in " << line.toStdString();
+    }
+    // A day's amounts in money's form, as the heading of the printout names them.
+    ASSERT_GE(firstDay.size(), 2);
+    bool named = false;
+    for (const QString &candidate : textLines)
+        named = named
+            || (candidate.startsWith(QStringLiteral("Dias acima do teto: "))
+                && candidate.contains(firstDay.at(0) + QLatin1Char(' ') + firstDay.at(1)));
+    EXPECT_TRUE(named) << firstDay.join(u',').toStdString() << "\n"
+                       << textLines.join(QLatin1Char('\n')).toStdString();
 }
