@@ -453,8 +453,8 @@ TEST_F(CostDetailTest, theBreakdownsGridsReadAsItsPrintout)
     }
     ASSERT_FALSE(line.isEmpty()) << textLines.join(QLatin1Char('\n')).toStdString();
     for (const QString &cell : firstItem) {
-        const QRegularExpression whole(QStringLiteral("(^|\\s)%1(\\s|$)")
-                                           .arg(QRegularExpression::escape(cell)));
+        const QRegularExpression whole(
+            QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(cell)));
         EXPECT_TRUE(whole.match(line).hasMatch())
             << cell.toStdString() << " not in " << line.toStdString();
     }
