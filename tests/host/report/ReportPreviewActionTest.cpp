@@ -14,7 +14,9 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QContextMenuEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -146,12 +148,13 @@ TEST_F(ReportPreviewActionTest, theActionRunsForTheRowOfTheLineUnderTheMouseOnAn
 }
 
 // In the window itself: the key runs the action for the line under the mouse; away from the
-// pages, for the line clicked last.
-TEST_F(ReportPreviewActionTest, theWindowsKeyRunsForTheLineUnderTheMouseElseTheLineClicked)
+// pages, for the line clicked last; from a right click's menu, for the line right-clicked.
+TEST_F(ReportPreviewActionTest, inTheWindowItRunsForTheLinePointedAtClickedOrRightClicked)
 {
     const std::optional<PdfWord> pointed = printedLineOf(2);
     const std::optional<PdfWord> clicked = printedLineOf(5);
-    ASSERT_TRUE(pointed && clicked);
+    const std::optional<PdfWord> rightClicked = printedLineOf(9);
+    ASSERT_TRUE(pointed && clicked && rightClicked);
     dialogs().clear();
     const ScopedDialogDriver real(&QtDialogDriver::instance());
 
@@ -184,12 +187,28 @@ TEST_F(ReportPreviewActionTest, theWindowsKeyRunsForTheLineUnderTheMouseElseTheL
         auto *entry = preview->findChild<QAction *>(QStringLiteral("actVer"));
         ASSERT_NE(entry, nullptr);
         entry->trigger();
+
+        const QPoint menuAt =
+            viewPlaceOf(*view, *printer, rightClicked->page, rightClicked->box.center());
+        ASSERT_TRUE(pages->rect().contains(menuAt));
+        // While the menu is open the mouse may pass over other lines, the first one's say.
+        const QPoint elsewhere = pages->mapToGlobal(under);
+        QTimer::singleShot(50, [elsewhere] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                QCursor::setPos(elsewhere);
+                if (!menu->actions().isEmpty())
+                    menu->actions().first()->trigger();
+                menu->close();
+            }
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, menuAt, pages->mapToGlobal(menuAt));
+        QApplication::sendEvent(pages, &menuEvent);
         inspected = true;
     });
     poll.start();
     m_engine.preview(jobWithAction());
     EXPECT_TRUE(inspected);
-    EXPECT_EQ(m_ran, (QList<int> {2, 5}));
+    EXPECT_EQ(m_ran, (QList<int> {2, 5, 9}));
 }
 
 TEST_F(ReportPreviewActionTest, anActionThePreviewDoesNotOfferFailsTheTest)
