@@ -61,9 +61,10 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
-# A free display of our own: Xvfb names it on the descriptor it is given.
+# A free display of our own: Xvfb names it on the descriptor it is given. No reset when its last
+# client goes: the tour starts one shell after another, and a server resetting refuses them.
 display_file="$(mktemp)"
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$display_file" 2>>"$log" &
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$display_file" 2>>"$log" &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
     [ -s "$display_file" ] && break
