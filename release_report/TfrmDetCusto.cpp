@@ -11,6 +11,8 @@
 #include "data/TClientDataSetSource.h"
 #include "errors/HostError.h"
 #include "net/CheckResultServ.h"
+#include "report/ReportColumnsModel.h"
+#include "report/ReportDefinitionFile.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -22,7 +24,7 @@
 
 namespace {
 
-constexpr int formWidth = 760;
+constexpr int formWidth = 900;
 constexpr int margin = 8;
 constexpr int lineHeight = 18;
 constexpr int itemsHeight = 260;
@@ -34,6 +36,35 @@ QString money(const TField *field)
 }
 
 QPointer<TfrmDetCusto> frmDetCusto;
+
+// The visible fields as columns under their labels, the amounts in money's form.
+QList<ReportColumn> columnsOf(const TClientDataSet &rows)
+{
+    QList<ReportColumn> columns;
+    for (const TField *field : rows.visibleFields()) {
+        ReportColumn column;
+        column.field = field->FieldName();
+        column.heading = field->DisplayLabel();
+        if (field->DataType() == FieldType::Float) {
+            column.format = QStringLiteral("#,##0.00");
+            column.alignment = Qt::AlignRight;
+        }
+        columns << column;
+    }
+    return columns;
+}
+
+// The items as the printout writes them; the fields' own labels when its definition cannot be
+// read (which its outputs then say).
+QList<ReportColumn> itemColumns(const QString &reportsDir, const TClientDataSet &items)
+{
+    try {
+        if (const auto definition =
+                readReportDefinitionFile(reportsDir, QStringLiteral("CDP31403")))
+            return definition->columns;
+    } catch (const ReportDefinitionError &) { }
+    return columnsOf(items);
+}
 
 } // namespace
 
@@ -57,6 +88,8 @@ TfrmDetCusto::TfrmDetCusto(QWidget *parent)
     cdsDias = new TClientDataSet(this);
     cdsDias->setObjectName(QStringLiteral("cdsDias"));
     declareDetalheCustoDia(*cdsDias);
+    dtsDias = new TClientDataSetSource(cdsDias, this);
+    dtsDias->setObjectName(QStringLiteral("dtsDias"));
     createControls();
 }
 
@@ -70,13 +103,15 @@ void TfrmDetCusto::createControls()
         created->setGeometry(margin, top, formWidth - 2 * margin, lineHeight);
         return created;
     };
-    const auto grid = [this](const char *name, int top, int height, TClientDataSet *rows) {
+    const auto grid = [this](const char *name, int top, int height, TDataSource *rows,
+                             const QList<ReportColumn> &columns) {
         auto *created = new QTableView(this);
         created->setObjectName(QString::fromLatin1(name));
         created->setGeometry(margin, top, formWidth - 2 * margin, height);
-        created->setModel(rows->model());
+        created->setModel(new ReportColumnsModel(rows, columns, created));
         created->setEditTriggers(QAbstractItemView::NoEditTriggers);
         created->setSelectionBehavior(QAbstractItemView::SelectRows);
+        created->setWordWrap(false);
         created->verticalHeader()->hide();
         return created;
     };
@@ -93,12 +128,14 @@ void TfrmDetCusto::createControls()
     lblItens = label("lblItens", top);
     lblItens->setText(QStringLiteral("Itens por participação no custo médio diário:"));
     top += lineHeight;
-    grdItens = grid("grdItens", top, itemsHeight, cdsItens);
+    grdItens = grid("grdItens", top, itemsHeight, dtsItens, itemColumns(reportsDir(), *cdsItens));
+    // The remarks take the room the figures leave.
+    grdItens->horizontalHeader()->setStretchLastSection(true);
     top += itemsHeight + margin;
     lblDias = label("lblDias", top);
     lblDias->setText(QStringLiteral("Dias acima do teto de custo do contrato:"));
     top += lineHeight;
-    grdDias = grid("grdDias", top, daysHeight, cdsDias);
+    grdDias = grid("grdDias", top, daysHeight, dtsDias, columnsOf(*cdsDias));
     top += daysHeight + margin;
     setFixedSize(formWidth, top);
 }
@@ -119,6 +156,9 @@ void TfrmDetCusto::setBreakdown(const Variant &answer)
     cdsItens->First();
     cdsDias->First();
     showFigures();
+    // Every heading and value whole, as far as the window's width allows.
+    for (QTableView *grid : {grdItens, grdDias})
+        grid->resizeColumnsToContents();
 }
 
 void TfrmDetCusto::showFigures()

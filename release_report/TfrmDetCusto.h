@@ -40,6 +40,7 @@ public:
     TClientDataSet *cdsItens = nullptr;
     TClientDataSetSource *dtsItens = nullptr;
     TClientDataSet *cdsDias = nullptr;
+    TClientDataSetSource *dtsDias = nullptr;
 
     // Takes the server's answer: the menu row, the item rows and the day rows.
     void setBreakdown(const Variant &answer);

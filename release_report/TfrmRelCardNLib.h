@@ -40,7 +40,9 @@ public:
     TButtonFlat *btnLiberar = nullptr;
     // Log mode only: what btnLiberar does.
     QLabel *lblLiberar = nullptr;
-    // "Detalhar custo" of the current row, in the context menu and on its own key.
+    // "Detalhar custo", in the context menu and on its own key: the menu chosen from a list of
+    // the rows (none asked when there is one). The preview offers it on the same key for the
+    // line pointed at.
     QAction *mnuDetalharCusto = nullptr;
 
     TClientDataSet *cdsServico = nullptr;
@@ -72,6 +74,8 @@ private:
     void createComponents();
     void connectHandlers();
     void createCostDetailEntry();
+    // The breakdown of the menu of a row of the data source.
+    void detailRow(int row);
     // Print mode's bar: the release button goes and the two controls after it close the gap.
     void ConfigBotoes();
     // Log mode: the line about the release button, below the title list or the filter group,

@@ -61,9 +61,10 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
-# A free display of our own: Xvfb names it on the descriptor it is given.
+# A free display of our own: Xvfb names it on the descriptor it is given. No reset when its last
+# client goes: the tour starts one shell after another, and a server resetting refuses them.
 display_file="$(mktemp)"
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$display_file" 2>>"$log" &
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset >"$display_file" 2>>"$log" &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
     [ -s "$display_file" ] && break
@@ -336,18 +337,23 @@ shot block-refused
 keys Return
 refocus
 
+# A shell of its own, logged in as SUP, with no screen open yet; its dialogs go on the same trace.
+supervisor_shell() {
+    kill -TERM "$shell_pid" 2>/dev/null || true
+    wait "$shell_pid" 2>/dev/null || true
+    # The windows of the shell before are gone, and X may give their ids to the next one's.
+    main="" log_window="" report_window="" last_window=""
+    HOST_DIALOG_TRACE=1 "$hostapp" --config "$ini" --operator SUP >>"$shell_log" 2>&1 &
+    shell_pid=$!
+    window '^Login' >/dev/null
+    type_text "$(head -n 1 "$password_file")"
+    keys Return
+    main="$(window 'Produção de Refeições')"
+}
+
 # 8. The release history, as the supervisor: the month just released, SUP named on the log's
-# menus. A shell of its own, logged in as SUP; its dialogs go on the same trace.
-kill -TERM "$shell_pid" 2>/dev/null || true
-wait "$shell_pid" 2>/dev/null || true
-# The windows of the first shell are gone, and X may give their ids to the next one's.
-main="" log_window="" report_window="" last_window=""
-HOST_DIALOG_TRACE=1 "$hostapp" --config "$ini" --operator SUP >>"$shell_log" 2>&1 &
-shell_pid=$!
-window '^Login' >/dev/null
-type_text "$(head -n 1 "$password_file")"
-keys Return
-main="$(window 'Produção de Refeições')"
+# menus.
+supervisor_shell
 keys alt+m
 keys Down Return
 # An MDI child is no window of X's own: the shell's window keeps the keyboard.
@@ -359,5 +365,31 @@ type_text "$(date +%m%Y)"
 keys ctrl+Return
 await_trace "answer:" "getHistLiberacao"
 shot history
+
+# 9. Why a menu costs what it does, as the supervisor: this month's report of the central, its
+# preview, then "Detalhar custo" (Ctrl+D) and the hospital's lunch, above its contract's ceiling,
+# picked from the list of the report's menus. The release screen opens where the planner's did.
+supervisor_shell
+keys alt+m
+keys Return
+await_trace "screen:" "Liberação de Cardápio"
+type_text "0100"
+keys Tab
+click_at 60 196
+type_text "$(date +%m%Y)"
+keys ctrl+p
+report_window="$(window '^Liberação de cardápio')"
+click_in "$report_window" 51 13
+await_dialog "Preview | Liberação de cardápio"
+keys Escape
+focus_on "$report_window"
+keys ctrl+d
+await_dialog "Lookup | Detalhar custo"
+type_text "0003"
+keys Down Return
+gone "$last_window"
+await_trace "answer:" "getDetalheCusto"
+window '^Detalhar custo$' >/dev/null
+shot breakdown
 stop_all
 say "done; database $db"

@@ -143,7 +143,7 @@ TEST_F(TourTest, aPlannersMonthOnTheRealPrograms)
 
     for (const char *name : {"branch-search", "month-lookup", "service-search", "release-screen",
                              "help", "log", "log-window", "authorization", "report-preview",
-                             "save-dialog", "block-refused", "history"}) {
+                             "save-dialog", "block-refused", "history", "breakdown"}) {
         SCOPED_TRACE(name);
         const QString file = QDir(shots).filePath(QLatin1String(name) + QStringLiteral(".png"));
         // Each screenshot is named once on the output.
@@ -193,10 +193,24 @@ TEST_F(TourTest, aPlannersMonthOnTheRealPrograms)
     }
     EXPECT_FALSE(shell.contains(QStringLiteral("Bloqueio realizado")));
     // The supervisor's history of the month: after his login no dialog at all (neither a refusal
-    // nor "no changes"), its list is on the screenshot.
+    // nor "no changes") until its rows came, its list is on the screenshot.
     const qsizetype supervisor = shell.indexOf(QStringLiteral("dialog: Login | Login | SUP"), at);
     ASSERT_GE(supervisor, 0) << shell.toStdString();
-    EXPECT_EQ(shell.mid(supervisor).count(QStringLiteral("dialog:")), 1) << shell.toStdString();
+    const qsizetype history = shell.indexOf(QStringLiteral("getHistLiberacao"), supervisor);
+    ASSERT_GT(history, supervisor) << shell.toStdString();
+    EXPECT_EQ(shell.mid(supervisor, history - supervisor).count(QStringLiteral("dialog:")), 1)
+        << shell.toStdString();
+    // Then, logged in again, his breakdown of a menu of the report: its preview and the list of
+    // its menus, and no other dialog (no refusal, no "no menu chosen") before the server's
+    // breakdown came.
+    const qsizetype breakdown = shell.indexOf(QStringLiteral("getDetalheCusto"), history);
+    ASSERT_GT(breakdown, history) << shell.toStdString();
+    const QString asked = shell.mid(history, breakdown - history);
+    EXPECT_EQ(asked.count(QStringLiteral("dialog:")), 3) << asked.toStdString();
+    for (const char *dialog :
+         {"dialog: Login | Login | SUP", "dialog: Preview | Liberação de cardápio",
+          "dialog: Lookup | Detalhar custo"})
+        EXPECT_TRUE(asked.contains(QString::fromUtf8(dialog))) << dialog;
 
     // Every chosen menu released this month, with today's cost reference, by PLAN.
     const auto released = rows(QStringLiteral("SELECT L.CDFILIAL, L.CDSERVFILI, L.IDCARDLIBAGRE, "

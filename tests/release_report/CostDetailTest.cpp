@@ -3,6 +3,7 @@
 
 #include "RecordingReleaseService.h"
 #include "ReleaseScreenFixture.h"
+#include "PdfWords.h"
 #include "ReportFixture.h"
 
 #include "release_report/Cli_cdp31401.h"
@@ -10,11 +11,14 @@
 #include "release_report/TfrmRelCardNLib.h"
 #include "release_screen/Cli_cdp31400.h"
 
+#include "report/ReportDefinitionFile.h"
+
 #include "core/ClientDataSet.h"
 #include "core/Field.h"
 #include "protocol/ReleaseServiceCalls.h"
 
 #include "components/TDateEditPlus.h"
+#include "data/TClientDataSetSource.h"
 #include "dialogs/DialogLayer.h"
 #include "net/CheckResultServ.h"
 #include "net/TNetConnection.h"
@@ -25,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +37,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -109,30 +115,55 @@ protected:
                                true, 0);
     }
 
-    // Opens the log with the month's rows, puts the cursor on the branch's service, asks for its
-    // breakdown and runs action on the window; returns the row's CUSTO.
+    // Opens the log with the month's rows, the report standing on its first row; the planner
+    // picks the branch's service from the list of the rows and action runs on its breakdown
+    // window. Returns the row's CUSTO.
     double detailOf(const QString &branch, const QString &service,
                     const DetailProbe::Action &action)
     {
         double cost = -1;
         dialogs().answerPreview();
         OpenReportProbe probe([&](TfrmRelCardNLib &report) {
-            TClientDataSet &rows = *report.cdsServico;
-            rows.First();
-            while (!rows.Eof()
-                   && (rows.FieldByName(QStringLiteral("CDFILIAL"))->AsString() != branch
-                       || rows.FieldByName(QStringLiteral("CDSERVFILI"))->AsString() != service))
-                rows.Next();
-            ASSERT_FALSE(rows.Eof())
-                << "no row of " << branch.toStdString() << "/" << service.toStdString();
-            cost = rows.FieldByName(QStringLiteral("CUSTO"))->AsFloat();
+            const int row = rowOf(report, branch, service);
+            ASSERT_GE(row, 0) << "no row of " << branch.toStdString() << "/"
+                              << service.toStdString();
+            cost = report.dtsServico->fieldValue(row, QStringLiteral("CUSTO")).toDouble();
+            report.cdsServico->First();
+            dialogs().clear();
+            dialogs().answerLookupRow(row);
             DetailProbe detail(action);
             report.mnuDetalharCusto->trigger();
             EXPECT_EQ(detail.shown(), 1);
+            // The line picked names that menu.
+            ASSERT_FALSE(dialogs().shown().isEmpty());
+            const ShownDialog &list = dialogs().shown().first();
+            ASSERT_EQ(list.kind, DialogKind::Lookup);
+            ASSERT_GT(list.rows.size(), row);
+            EXPECT_EQ(list.rows.at(row).at(0), branch);
+            EXPECT_EQ(list.rows.at(row).at(2), service);
         });
         CriaRelCardapio(true, monthRows(), m_screen->servicosSelection(), costType);
         EXPECT_EQ(probe.reportsShown(), 1);
         return cost;
+    }
+
+    // The row of the report's data source that shows the branch's service; -1 when none does.
+    static int rowOf(TfrmRelCardNLib &report, const QString &branch, const QString &service)
+    {
+        TDataSource &rows = *report.dtsServico;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            if (rows.fieldValue(row, QStringLiteral("CDFILIAL")).toString() == branch
+                && rows.fieldValue(row, QStringLiteral("CDSERVFILI")).toString() == service)
+                return row;
+        }
+        return -1;
+    }
+
+    static QString menuOf(TfrmDetCusto &detail)
+    {
+        return detail.cdsCardapio->FieldByName(QStringLiteral("CDFILIAL"))->AsString()
+            + QLatin1Char('/')
+            + detail.cdsCardapio->FieldByName(QStringLiteral("CDSERVFILI"))->AsString();
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -160,6 +191,39 @@ bool gridHolds(const QTableView &grid, const QString &text)
     return false;
 }
 
+// The word of the service's code on the first line under the branch's heading.
+std::optional<PdfWord> serviceLine(const QList<PdfWord> &words, const QString &branch,
+                                   const QString &service)
+{
+    for (int i = 0; i + 1 < words.size(); ++i) {
+        if (words.at(i).text != QLatin1String("Filial:") || words.at(i + 1).text != branch)
+            continue;
+        const PdfWord &heading = words.at(i + 1);
+        for (int j = i + 2; j < words.size() && words.at(j).page == heading.page; ++j) {
+            if (words.at(j).text == QLatin1String("Filial:"))
+                break;
+            if (words.at(j).text == service && words.at(j).box.top() > heading.box.bottom())
+                return words.at(j);
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList headingsOf(const QTableView &grid)
+{
+    QStringList headings;
+    for (int column = 0; column < grid.model()->columnCount(); ++column)
+        headings << grid.model()->headerData(column, Qt::Horizontal).toString();
+    return headings;
+}
+
+// A heading that is a field's name rather than a planner's word.
+bool isFieldName(const QString &heading)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Z][A-Z0-9_]+$"));
+    return name.match(heading).hasMatch();
+}
+
 } // namespace
 
 TEST_F(CostDetailTest, aRestrictedMenuShowsItsItemsWithTheExcludedOneNamedAndTheyAddUpToItsCost)
@@ -172,9 +236,7 @@ TEST_F(CostDetailTest, aRestrictedMenuShowsItsItemsWithTheExcludedOneNamedAndThe
     QString pdf;
     const double cost =
         detailOf(QStringLiteral("0001"), QStringLiteral("00003"), [&](TfrmDetCusto &detail) {
-            menuBranch = detail.cdsCardapio->FieldByName(QStringLiteral("CDFILIAL"))->AsString()
-                + QLatin1Char('/')
-                + detail.cdsCardapio->FieldByName(QStringLiteral("CDSERVFILI"))->AsString();
+            menuBranch = menuOf(detail);
             restricted = detail.cdsCardapio->FieldByName(QStringLiteral("IDRESTRICAO"))->AsString();
             parts = sumOfParts(*detail.cdsItens);
             // By share: each item's part no larger than the one before.
@@ -275,4 +337,134 @@ TEST_F(CostDetailTest, aBranchOutsideThePlannersRightsGetsTheServersRefusalAndNo
     EXPECT_EQ(probe.shown(), 0);
     EXPECT_EQ(dialogs().texts(),
               QStringList {QStringLiteral("Operador sem acesso ao serviço 00001 da filial 0006.")});
+}
+
+TEST_F(CostDetailTest, theListOfTheRowsDetailsTheMenuPickedWhereverTheReportStands)
+{
+    QString second;
+    QString last;
+    QString detailed;
+    int lastRow = -1;
+    dialogs().answerPreview();
+    OpenReportProbe probe([&](TfrmRelCardNLib &report) {
+        TDataSource &rows = *report.dtsServico;
+        ASSERT_GT(rows.rowCount(), 2);
+        const auto menuAt = [&rows](int row) {
+            return rows.fieldValue(row, QStringLiteral("CDFILIAL")).toString() + QLatin1Char('/')
+                + rows.fieldValue(row, QStringLiteral("CDSERVFILI")).toString();
+        };
+        lastRow = rows.rowCount() - 1;
+        second = menuAt(1);
+        last = menuAt(lastRow);
+        report.cdsServico->Last();
+        dialogs().clear();
+        dialogs().answerLookupRow(1);
+        DetailProbe detail([&](TfrmDetCusto &window) { detailed = menuOf(window); });
+        report.mnuDetalharCusto->trigger();
+        EXPECT_EQ(detail.shown(), 1);
+    });
+    CriaRelCardapio(true, monthRows(), m_screen->servicosSelection(), costType);
+    ASSERT_EQ(probe.reportsShown(), 1);
+    ASSERT_NE(second, last);
+    EXPECT_EQ(detailed, second);
+    ASSERT_EQ(dialogs().shown().size(), 1);
+    const ShownDialog &list = dialogs().shown().first();
+    EXPECT_EQ(list.kind, DialogKind::Lookup);
+    EXPECT_EQ(list.title, QStringLiteral("Detalhar custo"));
+    // It opened on the row the report stood on, its columns in the planner's words.
+    EXPECT_EQ(list.extra.value(QStringLiteral("currentRow")).toInt(), lastRow);
+    EXPECT_TRUE(list.columns.contains(QStringLiteral("Filial")))
+        << list.columns.join(u',').toStdString();
+    for (const QString &heading : list.columns)
+        EXPECT_FALSE(isFieldName(heading)) << heading.toStdString();
+}
+
+TEST_F(CostDetailTest, thePreviewsKeyDetailsTheMenuOfTheLineUnderTheMouse)
+{
+    const QString branch = QStringLiteral("0003");
+    const QString service = QStringLiteral("00002");
+    const QString pdf = path(QStringLiteral("log.pdf"));
+    QString detailed;
+    QStringList offered;
+    // The log opens into its preview; printed from it, the lines show where they stand.
+    dialogs().answerPreview(pdf);
+    OpenReportProbe probe([&](TfrmRelCardNLib &report) {
+        const std::optional<PdfWord> line = serviceLine(pdfWords(pdf), branch, service);
+        ASSERT_TRUE(line.has_value()) << pdfText(pdf).toStdString();
+        // The report stands on another row: the mouse, not the dataset, names the menu.
+        report.cdsServico->First();
+        ASSERT_NE(rowOf(report, branch, service), 0);
+        dialogs().clear();
+        dialogs().answerPreviewAction(QStringLiteral("actDetalharCusto"), line->page,
+                                      line->box.center());
+        DetailProbe detail([&](TfrmDetCusto &window) { detailed = menuOf(window); });
+        report.sbtPreview->click();
+        EXPECT_EQ(detail.shown(), 1);
+        ASSERT_FALSE(dialogs().shown().isEmpty());
+        offered = dialogs().shown().first().extra.value(QStringLiteral("actions")).toStringList();
+    });
+    CriaRelCardapio(true, monthRows(), m_screen->servicosSelection(), costType);
+    ASSERT_EQ(probe.reportsShown(), 1);
+    EXPECT_EQ(detailed, branch + QLatin1Char('/') + service);
+    EXPECT_TRUE(offered.contains(QStringLiteral("actDetalharCusto|Detalhar custo|Ctrl+D")))
+        << offered.join(u',').toStdString();
+}
+
+TEST_F(CostDetailTest, theBreakdownsGridsReadAsItsPrintout)
+{
+    QStringList items;
+    QStringList days;
+    QStringList firstItem;
+    QStringList firstDay;
+    QString reportsDir;
+    QStringList textLines;
+    detailOf(QStringLiteral("0003"), QStringLiteral("00002"), [&](TfrmDetCusto &detail) {
+        items = headingsOf(*detail.grdItens);
+        days = headingsOf(*detail.grdDias);
+        const auto rowOfGrid = [](const QTableView &grid, int row) {
+            QStringList cells;
+            for (int column = 0; column < grid.model()->columnCount(); ++column)
+                cells << grid.model()->index(row, column).data().toString();
+            return cells;
+        };
+        firstItem = rowOfGrid(*detail.grdItens, 0);
+        firstDay = rowOfGrid(*detail.grdDias, 0);
+        reportsDir = detail.reportsDir();
+        dialogs().answerSaveFile(path(QStringLiteral("itens.txt")));
+        detail.mnuSalvarTexto->trigger();
+        textLines = fileLines(path(QStringLiteral("itens.txt")));
+    });
+    const auto definition = readReportDefinitionFile(reportsDir, QStringLiteral("CDP31403"));
+    ASSERT_TRUE(definition.has_value());
+    // The printout's columns in its order, under its headings.
+    QStringList printed;
+    for (const ReportColumn &column : definition->columns)
+        printed << column.heading;
+    EXPECT_EQ(items, printed);
+    for (const QString &heading : items + days)
+        EXPECT_FALSE(isFieldName(heading)) << heading.toStdString();
+
+    // The first item's values as its line in the text file writes them.
+    ASSERT_EQ(firstItem.size(), items.size());
+    QString line;
+    for (const QString &candidate : textLines) {
+        if (candidate.trimmed().startsWith(firstItem.first() + QLatin1Char(' ')))
+            line = candidate;
+    }
+    ASSERT_FALSE(line.isEmpty()) << textLines.join(QLatin1Char('\n')).toStdString();
+    for (const QString &cell : firstItem) {
+        const QRegularExpression whole(
+            QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(cell)));
+        EXPECT_TRUE(whole.match(line).hasMatch())
+            << cell.toStdString() << " not in " << line.toStdString();
+    }
+    // A day's amounts in money's form, as the heading of the printout names them.
+    ASSERT_GE(firstDay.size(), 2);
+    bool named = false;
+    for (const QString &candidate : textLines)
+        named = named
+            || (candidate.startsWith(QStringLiteral("Dias acima do teto: "))
+                && candidate.contains(firstDay.at(0) + QLatin1Char(' ') + firstDay.at(1)));
+    EXPECT_TRUE(named) << firstDay.join(u',').toStdString() << "\n"
+                       << textLines.join(QLatin1Char('\n')).toStdString();
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "dialogs/DialogAction.h"
 #include "host_export.h"
 
+#include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -51,6 +55,9 @@ HOST_EXPORT QString dialogKindName(DialogKind kind);
 // - Print: the printer dialog over printer, which the answer configures; title names the job.
 // - Preview: a preview window of what render paints on printer (its page layout); render paints
 //   every page on the printer it is given and returns the number of pages; title names it.
+//   actions are commands the window offers on their keys, on its tool bar and in the menu of a
+//   right click; pick gives the part of a page (in points from the paper's top left corner) that
+//   a click at a point of it selects, empty where a click selects nothing.
 // - TextInput: a line of text; title the caption, text the prompt, extra["value"] the proposal.
 // - Help: the guide file in text, opened at the section whose heading holds extra["section"]
 //   (the screen's code); title names the screen. The help window stays open beside the screens.
@@ -73,6 +80,8 @@ struct HOST_EXPORT DialogRequest
     QVariantMap extra;
     QPrinter *printer = nullptr;
     std::function<int(QPrinter *printer)> render;
+    QList<DialogAction> actions;
+    std::function<QRectF(int page, const QPointF &point)> pick;
     // Login and Authorization: runs on OK with the answer while the dialog stays open. A text it
     // returns is shown in the dialog, which keeps the code, selects the password and waits for
     // another try; an empty text closes the dialog with that answer. A failure it raises closes
@@ -95,7 +104,9 @@ struct HOST_EXPORT DialogRequest
 //   mrCancel. A scripted answer names the PDF file to print to in extra["outputFileName"], and
 //   may choose pages with extra["fromPage"] and extra["toPage"].
 // - Preview: result mrOk once the window closed. A scripted answer with extra["print"] set to a
-//   PDF file path prints from the window to that file, as the window's print button would.
+//   PDF file path prints from the window to that file, as the window's print button would; one
+//   with extra["action"] naming an action runs it with the mouse at extra["page"] and
+//   extra["point"] (points from the paper's top left corner), nothing clicked before.
 // - TextInput: result mrOk and text the line typed, or mrCancel.
 // - Help: result mrOk once the guide is shown.
 struct HOST_EXPORT DialogAnswer

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QDebug>
+#include <QKeySequence>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -41,6 +42,14 @@ ShownDialog recordOf(const DialogRequest &request)
     shown.emptyMessage = request.emptyMessage;
     shown.selection = request.selection;
     shown.extra = request.extra;
+    if (!request.actions.isEmpty()) {
+        QStringList actions;
+        for (const DialogAction &action : request.actions)
+            actions << QStringList {action.name, action.text,
+                                    action.key.toString(QKeySequence::PortableText)}
+                           .join(QLatin1Char('|'));
+        shown.extra.insert(QStringLiteral("actions"), actions);
+    }
     if (const QAbstractItemModel *model = request.model) {
         for (int column = 0; column < model->columnCount(); ++column)
             shown.columns << model->headerData(column, Qt::Horizontal).toString();
@@ -190,6 +199,29 @@ void ScriptedDialogDriver::runPreview(const DialogRequest &request, const Dialog
         makePdfPrinter(printed, request.printer, file);
         m_shown.last().extra.insert(QStringLiteral("printedPages"), request.render(&printed));
     }
+    if (answer.extra.contains(QStringLiteral("action")))
+        runPreviewAction(request, answer);
+}
+
+void ScriptedDialogDriver::runPreviewAction(const DialogRequest &request,
+                                            const DialogAnswer &answer)
+{
+    const QString name = answer.extra.value(QStringLiteral("action")).toString();
+    const auto action =
+        std::find_if(request.actions.cbegin(), request.actions.cend(),
+                     [&name](const DialogAction &offered) { return offered.name == name; });
+    if (action == request.actions.cend() || !action->trigger)
+        fail(QStringLiteral("Preview %1 offers no action %2").arg(describe(request), name));
+    // As the window does: the place under the mouse counts where the pick takes it; nothing
+    // was clicked before.
+    const int page = answer.extra.value(QStringLiteral("page")).toInt();
+    const QPointF point = answer.extra.value(QStringLiteral("point")).toPointF();
+    QVariantMap where;
+    if (!request.pick || !request.pick(page, point).isEmpty()) {
+        where.insert(QStringLiteral("page"), page);
+        where.insert(QStringLiteral("point"), point);
+    }
+    action->trigger(where);
 }
 
 void ScriptedDialogDriver::fail(const QString &message)
@@ -252,6 +284,17 @@ ScriptedDialogDriver &ScriptedDialogDriver::answerPreview(const QString &printTo
     answer.result = mrOk;
     if (!printToPdf.isEmpty())
         answer.extra.insert(QStringLiteral("print"), printToPdf);
+    return expect(DialogKind::Preview, answer);
+}
+
+ScriptedDialogDriver &ScriptedDialogDriver::answerPreviewAction(const QString &action, int page,
+                                                                const QPointF &point)
+{
+    DialogAnswer answer;
+    answer.result = mrOk;
+    answer.extra.insert(QStringLiteral("action"), action);
+    answer.extra.insert(QStringLiteral("page"), page);
+    answer.extra.insert(QStringLiteral("point"), point);
     return expect(DialogKind::Preview, answer);
 }
 

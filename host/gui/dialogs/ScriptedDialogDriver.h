@@ -4,6 +4,7 @@
 #include "host_export.h"
 
 #include <QList>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +16,8 @@
 // that moment (display text of every column) and the column headers. A login or authorization
 // with a check adds to extra the refusals it showed in the dialog ("refusals", in order); each
 // try after a refusal takes the next scripted answer. A preview adds to extra the
-// pages it showed ("pageCount") and, when the script printed from it, the pages printed
-// ("printedPages").
+// pages it showed ("pageCount"), when the script printed from it the pages printed
+// ("printedPages"), and the actions it offered ("actions": "name|text|key" each).
 struct HOST_EXPORT ShownDialog
 {
     DialogKind kind = DialogKind::Information;
@@ -69,6 +70,10 @@ public:
     ScriptedDialogDriver &answerPrintToFile(const QString &pdfPath);
     // The preview shown and closed; with a path, printed from the window to that PDF file first.
     ScriptedDialogDriver &answerPreview(const QString &printToPdf = QString());
+    // The preview shown, its action run with the mouse at point (in points from the paper's top
+    // left corner) of page, and closed.
+    ScriptedDialogDriver &answerPreviewAction(const QString &action, int page,
+                                              const QPointF &point);
     // The save dialog answered with a path and, when given, the file type chosen.
     ScriptedDialogDriver &answerSaveFile(const QString &path,
                                          const QString &selectedFilter = QString());
@@ -90,6 +95,7 @@ private:
     DialogAnswer checkedAnswer(const DialogRequest &request, DialogAnswer answer);
     void applyPrintAnswer(const DialogRequest &request, const DialogAnswer &answer);
     void runPreview(const DialogRequest &request, const DialogAnswer &answer);
+    void runPreviewAction(const DialogRequest &request, const DialogAnswer &answer);
 
     std::deque<Scripted> m_queue;
     QList<ShownDialog> m_shown;

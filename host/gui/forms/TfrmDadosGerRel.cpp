@@ -262,6 +262,7 @@ ReportJob TfrmDadosGerRel::job()
     job.catalogue = msgPadrao;
     job.messages = msgMensagens;
     job.parent = this;
+    job.rowActions = m_previewRowActions;
     return job;
 }
 

@@ -142,6 +142,8 @@ protected:
     // What the rows were chosen by, for the parameters the definition names in its headings;
     // a screen whose definition names some gives them here.
     virtual QHash<QString, QString> reportParameters();
+    // A command the preview offers for the row of a line the user points at.
+    void addPreviewRowAction(const ReportRowAction &action) { m_previewRowActions << action; }
 
 private:
     void addShortcut(QToolButton *button, const QKeySequence &key);
@@ -156,4 +158,5 @@ private:
     bool m_closing = false;
     // True once the user has chosen a title in the list, or added one.
     bool m_titleChosen = false;
+    QList<ReportRowAction> m_previewRowActions;
 };

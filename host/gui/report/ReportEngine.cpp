@@ -8,6 +8,7 @@
 #include "messages/TMessages.h"
 #include "report/ReportCsvWriter.h"
 #include "report/ReportDefinitionFile.h"
+#include "report/ReportLineMap.h"
 #include "report/ReportPainter.h"
 #include "report/ReportPreviewWindow.h"
 #include "report/ReportSaveFolder.h"
@@ -217,14 +218,34 @@ void ReportEngine::preview(const ReportJob &job)
     printer.setDocName(prepared.table.title);
 
     const ReportPainter painter(prepared.definition, prepared.table, prepared.texts);
+    // Filled at every painting of the window, which lays the pages out again when the user
+    // turns them.
+    ReportLineMap lines;
     DialogRequest request;
     request.kind = DialogKind::Preview;
     request.title = prepared.table.title;
     request.printer = &printer;
     request.parent = job.parent;
-    request.render = [&painter](QPrinter *target) {
-        return painter.paint(*target);
+    request.render = [&painter, &lines](QPrinter *target) {
+        return painter.paint(*target, 0, 0, &lines);
     };
+    if (!job.rowActions.isEmpty()) {
+        request.pick = [&lines](int page, const QPointF &point) {
+            return lines.areaAt(page, point);
+        };
+    }
+    for (const ReportRowAction &rowAction : job.rowActions) {
+        const auto run = rowAction.run;
+        request.actions.append({rowAction.name, rowAction.text, rowAction.key,
+                                [run, &lines](const QVariantMap &where) {
+                                    const int row = where.contains(QStringLiteral("page"))
+                                        ? lines.rowAt(
+                                            where.value(QStringLiteral("page")).toInt(),
+                                            where.value(QStringLiteral("point")).toPointF())
+                                        : -1;
+                                    run(row);
+                                }});
+    }
     DialogLayer::ask(request);
 }
 

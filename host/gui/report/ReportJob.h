@@ -1,9 +1,11 @@
 #pragma once
 
 #include "host_export.h"
+#include "report/ReportRowAction.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -29,4 +31,6 @@ struct HOST_EXPORT ReportJob
     const TMessages *catalogue = nullptr;
     const TMessages *messages = nullptr;
     QWidget *parent = nullptr;
+    // What the preview offers for the row of a line; the other outputs offer nothing.
+    QList<ReportRowAction> rowActions;
 };

@@ -1,10 +1,12 @@
 #include "report/ReportPainter.h"
 
 #include "report/ReportGlyphLine.h"
+#include "report/ReportLineMap.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 
@@ -130,18 +132,19 @@ QList<ReportPainter::Item> ReportPainter::items() const
     return items;
 }
 
-int ReportPainter::paint(QPagedPaintDevice &device, int firstPage, int lastPage) const
+int ReportPainter::paint(QPagedPaintDevice &device, int firstPage, int lastPage,
+                         ReportLineMap *lines) const
 {
     QPainter painter;
     if (!painter.begin(&device))
         return -1;
-    const int pages = paint(painter, device, firstPage, lastPage);
+    const int pages = paint(painter, device, firstPage, lastPage, lines);
     painter.end();
     return pages;
 }
 
-int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int firstPage,
-                         int lastPage) const
+int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int firstPage, int lastPage,
+                         ReportLineMap *lines) const
 {
     const Metrics metrics = metricsFor(m_definition, device);
     const QList<Item> all = items();
@@ -327,6 +330,20 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
             painter.drawText(rect, flags | Qt::AlignRight, m_texts.expand(band.right, page, count));
     };
 
+    // The painter's origin is the page's printable area; the map speaks of the paper.
+    if (lines)
+        lines->clear();
+    const QPointF paperOrigin = device.pageLayout().paintRect(QPageLayout::Point).topLeft();
+    const double pointsX = 72.0 / device.logicalDpiX();
+    const double pointsY = 72.0 / device.logicalDpiY();
+    auto mapLine = [&](int page, double y, int row) {
+        if (!lines)
+            return;
+        const QRectF area(paperOrigin.x() + contentLeft * pointsX, paperOrigin.y() + y * pointsY,
+                          (metrics.area.right() - contentLeft) * pointsX, lineHeight * pointsY);
+        lines->add(page, area, row);
+    };
+
     const int pageCount = int(pages.size());
     const int from = firstPage > 0 ? std::min(firstPage, pageCount) - 1 : 0;
     const int to = lastPage > 0 ? std::min(lastPage, pageCount) : pageCount;
@@ -391,6 +408,7 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
                         drawCell(cells.at(c), c, baseline, plain);
                 }
                 line.draw(painter, baseline);
+                mapLine(p + 1, y, item.index);
                 break;
             }
             case ItemKind::GroupTotal:

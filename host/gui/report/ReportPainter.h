@@ -9,6 +9,7 @@
 
 class QPagedPaintDevice;
 class QPainter;
+class ReportLineMap;
 
 // Lays a report out on the pages of a printer or PDF writer and paints them: the page header at
 // the top of every page, the footer at its bottom, the group headings and the column headings
@@ -25,11 +26,13 @@ public:
     // Paints the pages on the device, with a painter begun on it (the first page is the
     // device's current one): every page, or from firstPage to lastPage (1-based, 0 for no
     // bound), as a printer dialog's range asks. Returns the number of pages the report has.
-    int paint(QPainter &painter, QPagedPaintDevice &device, int firstPage = 0,
-              int lastPage = 0) const;
+    // With lines, it is filled afresh with the detail lines of the pages painted.
+    int paint(QPainter &painter, QPagedPaintDevice &device, int firstPage = 0, int lastPage = 0,
+              ReportLineMap *lines = nullptr) const;
     // Begins a painter on the device and paints; -1 when the device cannot be painted on (a file
     // that cannot be written).
-    int paint(QPagedPaintDevice &device, int firstPage = 0, int lastPage = 0) const;
+    int paint(QPagedPaintDevice &device, int firstPage = 0, int lastPage = 0,
+              ReportLineMap *lines = nullptr) const;
 
 private:
     enum class ItemKind {

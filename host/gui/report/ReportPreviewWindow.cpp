@@ -2,6 +2,8 @@
 
 #include "dialogs/ModalResult.h"
 #include "dialogs/QtDialogDriver.h"
+#include "errors/EventGuard.h"
+#include "report/PreviewPagePointer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +46,34 @@ void addCloseButton(QPrintPreviewDialog &dialog)
     }
 }
 
+// The request's actions on their keys and on the tool bar, before the close button.
+QList<QAction *> addActions(QPrintPreviewDialog &dialog, const DialogRequest &request,
+                            const PreviewPagePointer &pointer)
+{
+    QList<QAction *> added;
+    QToolBar *bar = dialog.findChild<QToolBar *>();
+    if (bar && !request.actions.isEmpty())
+        bar->addSeparator();
+    for (const DialogAction &action : request.actions) {
+        auto *entry = new QAction(action.text, &dialog);
+        entry->setObjectName(action.name);
+        entry->setShortcut(action.key);
+        entry->setShortcutContext(Qt::WindowShortcut);
+        entry->setToolTip(action.key.isEmpty()
+                              ? action.text
+                              : QStringLiteral("%1 (%2)").arg(
+                                  action.text, action.key.toString(QKeySequence::NativeText)));
+        const auto trigger = action.trigger;
+        QObject::connect(entry, &QAction::triggered, &dialog,
+                         [trigger, &pointer] { runGuarded([&] { trigger(pointer.where()); }); });
+        dialog.addAction(entry);
+        if (bar)
+            bar->addAction(entry);
+        added << entry;
+    }
+    return added;
+}
+
 void fitToWidth(QPrintPreviewDialog &dialog)
 {
     // The dialog's own action, so that its toolbar shows the mode that is on.
@@ -78,9 +108,15 @@ DialogAnswer ReportPreviewWindow::ask(const DialogRequest &request)
     dialog.setObjectName(QStringLiteral("frmPreview"));
     if (!request.title.isEmpty())
         dialog.setWindowTitle(request.title);
+    PreviewPagePointer pointer(dialog.findChild<QPrintPreviewWidget *>(), request.printer,
+                               request.pick);
     const auto render = request.render;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [render](QPrinter *printer) { render(printer); });
+                     [render, &pointer](QPrinter *printer) {
+                         pointer.forgetSelection();
+                         render(printer);
+                     });
+    pointer.setMenuActions(addActions(dialog, request, pointer));
     addCloseButton(dialog);
     fitToWidth(dialog);
     place(&dialog, parent);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+// A word of a PDF as pdftotext places it: its page (1-based) and its box in points from the
+// paper's top left corner.
+struct PdfWord
+{
+    int page = 0;
+    QRectF box;
+    QString text;
+};
+
+// The words of a PDF in reading order; fails the test when the file cannot be read.
+QList<PdfWord> pdfWords(const QString &path);
