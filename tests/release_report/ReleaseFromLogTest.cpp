@@ -348,6 +348,7 @@ TEST_F(ReleaseFromLog, DecisionTable)
             ASSERT_EQ(calls.size(), 1);
             const auto &call = calls.first();
             EXPECT_TRUE(call.busyAtCall);
+            EXPECT_EQ(call.busyText, processingText);
             const qsizetype packets = c.packets.size();
             QStringList sent;
             for (qsizetype i = 0; i < packets; ++i)

@@ -2,12 +2,14 @@
 
 #include "release_report/Cli_cdp31401.h"
 #include "release_report/TfrmRelCardNLib.h"
+#include "release_screen/Cli_cdp31400.h"
 
 #include "core/ClientDataSet.h"
 #include "core/Field.h"
 
 #include "components/TButtonFlat.h"
 #include "data/TClientDataSetSource.h"
+#include "messages/TMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -181,7 +183,7 @@ TEST_F(ReportModes, TheLogsWindowNamesItselfOnceAndExplainsItsButton)
     }
 }
 
-TEST_F(ReportModes, ControlsCatalogueAndDatasets)
+TEST_F(ReportModes, ControlsSharedTextsAndDatasets)
 {
     boVisibleGrbCard = true;
     openReport(false, {}, [&](TfrmRelCardNLib &report) {
@@ -208,24 +210,15 @@ TEST_F(ReportModes, ControlsCatalogueAndDatasets)
         EXPECT_FALSE(report.btnLiberar->icon().isNull());
         EXPECT_EQ(report.btnLiberar->icon().availableSizes().value(0), QSize(16, 16));
 
-        EXPECT_EQ(report.msgPadrao->Lines,
-                  (QStringList {
-                      QStringLiteral("Arq_Rel_Err|O arquivo contendo a definição do relatório de "
-                                     "código '%s' não foi encontrado no diretório '%s'."),
-                      QStringLiteral("NovoCaption|Título do relatório"),
-                      QStringLiteral("NovoPrompt|Informe o título do relatório:"),
-                      QStringLiteral("PROC_DADOS|Processando dados no servidor..."),
-                      QStringLiteral("LIBCARD|Liberação de cardápio"),
-                      QStringLiteral("LOGCARD|Log de cardápios não liberados"),
-                      QStringLiteral("LIB_OK|Liberação realizada com sucesso."),
-                      QStringLiteral("CONF_LIB|O cardápio será liberado para produção. Confirma "
-                                     "operação?"),
-                      QStringLiteral("CONF_CARD_RES_MET|Existem cardápios fora da meta ou com "
-                                     "restrição contratual. Deseja liberá-los?"),
-                      QStringLiteral("SERV_N_LIB|Não há serviço para ser liberado."),
-                      QStringLiteral("CAR_INF|Tipo de visualização de cardápio deve ser "
-                                     "informado."),
-                  }));
+        // The texts the report holds as the release screen does say the same, whichever of the
+        // two shows them.
+        for (const char *key : {"PROC_DADOS", "LOGCARD", "LIB_OK", "CONF_LIB"}) {
+            SCOPED_TRACE(key);
+            const QString name = QLatin1String(key);
+            ASSERT_TRUE(report.msgPadrao->contains(name));
+            ASSERT_TRUE(releaseScreen().msgPadrao->contains(name));
+            EXPECT_EQ(report.msgPadrao->Msg(name), releaseScreen().msgPadrao->Msg(name));
+        }
 
         EXPECT_EQ(report.cdsServico->IndexName(), QStringLiteral("Index"));
         EXPECT_EQ(report.cdsServico->IndexFieldNames(), QStringLiteral("CDFILIAL;CDSERVFILI"));

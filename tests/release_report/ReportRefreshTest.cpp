@@ -8,6 +8,7 @@
 #include "core/Field.h"
 
 #include "busy/BusyIndicator.h"
+#include "context/HostSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <functional>
@@ -174,6 +176,7 @@ TEST_F(ReportRefresh, PrintModeFetchesFiltersAndFillsBeforeEachOutput)
         const auto &call = service.calls().first();
         EXPECT_EQ(call.method, QStringLiteral("Exec_Relatorio"));
         EXPECT_TRUE(call.busyAtCall);
+        EXPECT_EQ(call.busyText, processingText);
         // Over the modal report the user acts in, not behind it over the release screen.
         EXPECT_EQ(call.busyWindow, reportWindow);
         EXPECT_EQ(joined(describe(call.args)),
@@ -380,21 +383,52 @@ TEST_F(ReportRefresh, ATitleTheUserAddsPrints)
     const QString before = path(QStringLiteral("before.txt"));
     const QString after = path(QStringLiteral("after.pdf"));
     QStringList rowTitles;
+    ShownDialog asked;
     openReport(false, {}, [&](TfrmRelCardNLib &report) {
         runOutput(report, dialogs(), Output::SaveText, before, true);
         dialogs().answerText(QStringLiteral("Cardápios de maio - revisão"));
         report.mnuNovoTitulo->trigger();
+        asked = dialogs().shown().last();
         runOutput(report, dialogs(), Output::Preview, after, true);
         for (const QVariantMap &row :
              rowsOf(report.cdsServico->Data(), {QStringLiteral("IDRELATORIO")}))
             rowTitles << row.value(QStringLiteral("IDRELATORIO")).toString();
     });
+    EXPECT_EQ(asked.kind, DialogKind::TextInput);
+    EXPECT_EQ(asked.title, QStringLiteral("Título do relatório"));
+    EXPECT_EQ(asked.text, QStringLiteral("Informe o título do relatório:"));
     EXPECT_EQ(fileLines(before).value(0).trimmed(), printTitle) << "no choice: as before";
     const QString pdf = pdfText(after);
     EXPECT_TRUE(pdf.section(QLatin1Char('\n'), 0, 0)
                     .contains(QStringLiteral("Cardápios de maio - revisão")))
         << pdf.toStdString();
     EXPECT_EQ(rowTitles, QStringList(3, printTitle));
+}
+
+// Without its definition the report names the file's code and the folder it looked in.
+TEST_F(ReportRefresh, AMissingDefinitionIsNamedWithItsFolder)
+{
+    RecordingReleaseService service;
+    service.answer(QStringLiteral("Exec_Relatorio"),
+                   RecordingReleaseService::ok(Variant::fromPacket(reportRows())));
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    QList<ShownDialog> shown;
+    openReport(false, {}, [&](TfrmRelCardNLib &report) {
+        HostSettings &settings = HostSettings::instance();
+        const QString saved = settings.reportsDir();
+        settings.setReportsDir(empty.path());
+        dialogs().answerOk();
+        report.sbtPreview->click();
+        settings.setReportsDir(saved);
+        shown = dialogs().shown();
+    });
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().kind, DialogKind::Error);
+    EXPECT_EQ(shown.last().text,
+              QStringLiteral("O arquivo contendo a definição do relatório de código 'CDP31401' "
+                             "não foi encontrado no diretório '%1'.")
+                  .arg(empty.path()));
 }
 
 TEST_F(ReportRefresh, AFailedFetchLeavesTheRowsVisibleUnfilteredWithNoOutput)

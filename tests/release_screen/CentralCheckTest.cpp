@@ -170,10 +170,15 @@ TEST_F(CentralCheck, LookupWritesCodeThenName)
 {
     TfrmLiberaCardProd *screen = openScreen();
     ASSERT_NE(screen, nullptr);
-    const QStringList centrals = selectColumn(
-        QStringLiteral("SELECT CDFILIAL FROM FILIAL WHERE IDFILCENTPME = 'S' ORDER BY CDFILIAL"));
-    const int row = int(centrals.indexOf(QStringLiteral("0200")));
-    ASSERT_GE(row, 0);
+    // The demo's two centrals, the two the tests add, then the one added below.
+    const QList<QStringList> centrals = {
+        {QStringLiteral("0100"), QStringLiteral("CENTRAL NORTE")},
+        {QStringLiteral("0200"), QStringLiteral("CENTRAL SUL")},
+        {ExtraData::emptyCentral, QStringLiteral("CENTRAL VAZIA")},
+        {ExtraData::barrenCentral, QStringLiteral("CENTRAL OESTE")},
+        {QStringLiteral("0500"), QStringLiteral("CENTRAL NOVA")},
+    };
+    const int row = 1; // CENTRAL SUL
     screen->rbtListaFili->setChecked(true);
     // Opened once before: the lookup lists the centrals afresh all the same.
     screen->qryCentral->Open();
@@ -189,9 +194,7 @@ TEST_F(CentralCheck, LookupWritesCodeThenName)
     EXPECT_EQ(lookup.kind, DialogKind::Lookup);
     EXPECT_EQ(lookup.title, QStringLiteral("Central"));
     EXPECT_EQ(lookup.columns, (QStringList {QStringLiteral("Código"), QStringLiteral("Nome")}));
-    ASSERT_EQ(lookup.rows.size(), centrals.size() + 1);
-    EXPECT_EQ(lookup.rows.last(),
-              (QStringList {QStringLiteral("0500"), QStringLiteral("CENTRAL NOVA")}));
+    EXPECT_EQ(lookup.rows, centrals);
     EXPECT_EQ(screen->medCdCentral->text(), QStringLiteral("0200"));
     EXPECT_EQ(screen->edtNmCentral->text(), QStringLiteral("CENTRAL SUL"));
     EXPECT_TRUE(screen->rbtTodosFili->isChecked()) << "the new code ran the change handler";

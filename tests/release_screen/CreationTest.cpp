@@ -40,12 +40,6 @@ protected:
         EXPECT_TRUE(frmLiberaCardProd.isNull());
         EXPECT_TRUE(mdiArea()->subWindowList().isEmpty());
     }
-
-    QStringList costTypeNames()
-    {
-        return selectColumn(
-            QStringLiteral("SELECT NMTIPOCUSTO FROM TIPOCUSTO ORDER BY NRTIPOCUSTO"));
-    }
 };
 
 TEST_F(ScreenCreation, GeneralParameterOtherThanExactlySRefusesTheScreenEveryTime)
@@ -156,8 +150,10 @@ TEST_F(ScreenCreation, FirstActivationLoadsTheCostTypesAndSelectsTheFirst)
     QStringList items;
     for (int i = 0; i < screen->cbbTipoCusto->count(); ++i)
         items << screen->cbbTipoCusto->itemText(i);
-    EXPECT_EQ(items, costTypeNames());
-    EXPECT_FALSE(items.isEmpty());
+    // The demo's cost types by number: average, standard, last purchase.
+    EXPECT_EQ(items,
+              (QStringList {QStringLiteral("CUSTO MÉDIO"), QStringLiteral("CUSTO PADRÃO"),
+                            QStringLiteral("ÚLTIMO CUSTO")}));
     EXPECT_EQ(screen->cbbTipoCusto->currentIndex(), 0);
     EXPECT_FALSE(screen->netCustProd->Connected());
     EXPECT_EQ(screen->ntbFilial->currentIndex(), 0);

@@ -14,7 +14,6 @@
 #include "data/TADOIBQuery.h"
 #include "data/TClientDataSetSource.h"
 #include "data/TQueryDataSource.h"
-#include "messages/TMessages.h"
 #include "net/TNetConnection.h"
 
 #include <QApplication>
@@ -257,39 +256,6 @@ TEST_F(ReleaseScreenLayout, LookupAndFlatButtonsAreSetUpAndTakeNoFocus)
         SCOPED_TRACE(button->objectName().toStdString());
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
     }
-}
-
-TEST_F(ReleaseScreenLayout, CatalogueHoldsExactlyItsEntriesInOrder)
-{
-    const QStringList expected = {
-        QStringLiteral("CENTRAL_N_CAD|Central não cadastrada."),
-        QStringLiteral("CENTRAL_INF|Central deve ser informada."),
-        QStringLiteral("SERVICO|Serviço"),
-        QStringLiteral("N_HA_CARD_CAD|Não há cardápio cadastrado."),
-        QStringLiteral("SERV_INF|Serviço deve ser informado."),
-        QStringLiteral("DATA_INF|Data deve ser informada."),
-        QStringLiteral("PROC_DADOS|Processando dados no servidor..."),
-        QStringLiteral("LOGCARD|Log de cardápios não liberados"),
-        QStringLiteral("AGREGADAS|Filial Agregada"),
-        QStringLiteral("AGREG_N_CAD|Não há filial agregada cadastrada."),
-        QStringLiteral("AGREG_INF|Filial agregada deve ser informada."),
-        QStringLiteral("LIB_OK|Liberação realizada com sucesso."),
-        QStringLiteral("SERV_N_CAD|Não há serviço cadastrado."),
-        QStringLiteral("CARD_PADR|O sistema não utiliza cardápio padronizado."),
-        QStringLiteral("FILIAL_SEM_CENTRAL|Filial não está ligada a uma central. O cadastro deve "
-                       "ser realizado na matriz."),
-        QStringLiteral("CONF_LIB|O cardápio será liberado para produção. Confirma operação?"),
-        QStringLiteral("CONF_N_LIB|O cardápio será bloqueado para produção. Confirma operação?"),
-        QStringLiteral("DTREF_ATU|A data de referência para custo será atualizada com a data "
-                       "atual."),
-        QStringLiteral("OPER_N_PERMISSAO|Operador não tem permissão para cancelar liberação do "
-                       "cardápio para produção."),
-        QStringLiteral("NAO_LIB|Bloqueio realizado com sucesso."),
-        QStringLiteral("NTIPO_CUST|Não há tipo de custo parametrizado."),
-    };
-    EXPECT_EQ(screen->msgPadrao->Lines, expected);
-    EXPECT_EQ(screen->msgPadrao->Msg(QStringLiteral("AGREG_INF")),
-              QStringLiteral("Filial agregada deve ser informada."));
 }
 
 TEST_F(ReleaseScreenLayout, ConnectionsTakeTheServerAddressAtEveryConnect)

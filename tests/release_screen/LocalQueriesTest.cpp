@@ -1,4 +1,5 @@
-#include "ReleaseScreenFixture.h"
+#include "GuiTestFixture.h"
+#include "LocalDatabase.h"
 
 #include "release_screen/Cli_cdp31400.h"
 
@@ -10,15 +11,46 @@
 
 #include <QRegularExpression>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
-class LocalQueries : public ReleaseScreenTest
+// Rows beside the local database's own that tell each clause of the screen's queries apart: a
+// central written last that sorts first, branches of a second central out of order, a branch
+// without a central code and one whose code names no row, a second general parameter written
+// first, and operators in other groups.
+const char *const kRows[] = {
+    "INSERT INTO FILIAL VALUES ('0007', 'Filial Sete', 'N', '0004')",
+    "INSERT INTO FILIAL VALUES ('0005', 'Filial Cinco', 'N', '0004')",
+    "INSERT INTO FILIAL VALUES ('0006', 'Filial Seis', 'N', NULL)",
+    "INSERT INTO FILIAL VALUES ('0008', 'Filial Órfã', 'N', '0999')",
+    "INSERT INTO FILIAL VALUES ('0000', 'Central Leste', 'S', NULL)",
+    "DELETE FROM PARAMGERAL",
+    "INSERT INTO PARAMGERAL VALUES ('0002', 'N')",
+    "INSERT INTO PARAMGERAL VALUES ('0001', 'S')",
+    "INSERT INTO OPERGRUPOP VALUES ('03', 'SUP')",
+    "INSERT INTO OPERGRUPOP VALUES ('02', 'PLAN')",
+};
+
+class LocalQueries : public GuiTestFixture
 {
 protected:
     void SetUp() override
     {
-        ReleaseScreenTest::SetUp();
+        GuiTestFixture::SetUp();
+        database = std::make_unique<LocalDatabase>();
+        ASSERT_TRUE(database->isValid());
+        for (const char *statement : kRows)
+            ASSERT_TRUE(database->exec(QString::fromUtf8(statement))) << statement;
         screen = new TfrmLiberaCardProd;
+    }
+
+    void TearDown() override
+    {
+        delete screen;
+        database.reset();
+        GuiTestFixture::TearDown();
     }
 
     // Every row of a query, its fields joined by '|'.
@@ -36,130 +68,90 @@ protected:
         return rows;
     }
 
-    static QStringList joined(const QList<QStringList> &rows)
+    // Opens the query afresh with its parameters set by name.
+    static void reopen(TADOIBQuery &query, const QList<std::pair<QString, QString>> &params)
     {
-        QStringList result;
-        for (const QStringList &row : rows)
-            result << row.join(QLatin1Char('|'));
-        return result;
+        query.Close();
+        for (const auto &[name, value] : params)
+            query.ParamByName(name).AsString = value;
+        query.Open();
     }
 
+    std::unique_ptr<LocalDatabase> database;
     TfrmLiberaCardProd *screen = nullptr;
 };
 
-const QStringList agregadasText = {QStringLiteral("SELECT"),
-                                   QStringLiteral("   CDFILIAL,"),
-                                   QStringLiteral("   NMFILIAL"),
-                                   QStringLiteral("FROM"),
-                                   QStringLiteral("   FILIAL"),
-                                   QStringLiteral("WHERE"),
-                                   QStringLiteral("   CDFILCENTPME = :P_CDFILIAL"),
-                                   QStringLiteral("ORDER BY"),
-                                   QStringLiteral("   CDFILIAL")};
-const QStringList grupOperText = {QStringLiteral("SELECT"),
-                                  QStringLiteral("   CDGRUPOPER,"),
-                                  QStringLiteral("   CDOPERADOR"),
-                                  QStringLiteral("FROM"),
-                                  QStringLiteral("   OPERGRUPOP"),
-                                  QStringLiteral("WHERE"),
-                                  QStringLiteral("   CDGRUPOPER = :P_CDGRUPOPER AND"),
-                                  QStringLiteral("   CDOPERADOR = :P_CDOPERADOR")};
-
-// The text each dialect runs: its own when the query has one, else the general one.
-TEST_F(LocalQueries, EachDialectRunsTheQuerysText)
+// A dialect with a text of its own says what the general one says, so every database answers
+// alike; the others fall back to the general text.
+TEST_F(LocalQueries, EveryDialectRunsTheGeneralText)
 {
-    const QStringList centralText = {QStringLiteral("SELECT"),
-                                     QStringLiteral("   CDFILIAL,"),
-                                     QStringLiteral("   NMFILIAL"),
-                                     QStringLiteral("FROM"),
-                                     QStringLiteral("   FILIAL"),
-                                     QStringLiteral("WHERE"),
-                                     QStringLiteral("   IDFILCENTPME = 'S'"),
-                                     QStringLiteral("ORDER BY"),
-                                     QStringLiteral("   CDFILIAL")};
-    const QStringList pesqCentralText = {QStringLiteral("SELECT"),
-                                         QStringLiteral("   F.CDFILCENTPME,"),
-                                         QStringLiteral("   FF.NMFILIAL"),
-                                         QStringLiteral("FROM"),
-                                         QStringLiteral("   FILIAL F,"),
-                                         QStringLiteral("   FILIAL FF"),
-                                         QStringLiteral("WHERE"),
-                                         QStringLiteral("   F.CDFILIAL = :P_CDFILIAL AND"),
-                                         QStringLiteral("   F.CDFILCENTPME = FF.CDFILIAL")};
-    const QStringList paramGeralText = {
-        QStringLiteral("SELECT"), QStringLiteral("   IDUTCARDPADR"),
-        QStringLiteral("FROM"),   QStringLiteral("   PARAMGERAL"),
-        QStringLiteral("WHERE"),  QStringLiteral("   CDPARGERAL = '0001'")};
     struct Case
     {
         TADOIBQuery *query;
-        QStringList general;
-        // Which dialects have a text of their own (the same as the general one here).
         bool ownIb, ownOracle, ownMsSql;
         QStringList params;
     };
     const Case cases[] = {
-        {screen->qryCentral, centralText, false, false, false, {}},
-        {screen->qryAgregadas, agregadasText, true, true, true, {QStringLiteral("P_CDFILIAL")}},
-        {screen->qryPesqCentral,
-         pesqCentralText,
-         false,
-         false,
-         false,
-         {QStringLiteral("P_CDFILIAL")}},
-        {screen->qryParamGeral, paramGeralText, false, false, false, {}},
+        {screen->qryCentral, false, false, false, {}},
+        {screen->qryAgregadas, true, true, true, {QStringLiteral("P_CDFILIAL")}},
+        {screen->qryPesqCentral, false, false, false, {QStringLiteral("P_CDFILIAL")}},
+        {screen->qryParamGeral, false, false, false, {}},
         {screen->qryGrupOper,
-         grupOperText,
          false,
          true,
          true,
          {QStringLiteral("P_CDGRUPOPER"), QStringLiteral("P_CDOPERADOR")}},
     };
-    const QString joinedLines = QStringLiteral("\n");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query->objectName().toStdString());
-        EXPECT_EQ(c.query->SQL(), c.general);
-        EXPECT_EQ(c.query->SQL_IB(), c.ownIb ? c.general : QStringList());
-        EXPECT_EQ(c.query->SQL_ORACLE(), c.ownOracle ? c.general : QStringList());
-        EXPECT_EQ(c.query->SQL_MSSQL(), c.ownMsSql ? c.general : QStringList());
+        const QStringList general = c.query->SQL();
+        ASSERT_FALSE(general.isEmpty());
+        EXPECT_EQ(c.query->SQL_IB(), c.ownIb ? general : QStringList());
+        EXPECT_EQ(c.query->SQL_ORACLE(), c.ownOracle ? general : QStringList());
+        EXPECT_EQ(c.query->SQL_MSSQL(), c.ownMsSql ? general : QStringList());
         EXPECT_EQ(c.query->paramNames(), c.params);
         for (const QueryDialect dialect : {QueryDialect::General, QueryDialect::InterBase,
                                            QueryDialect::Oracle, QueryDialect::MsSql}) {
             const QString text = chooseStatementText(dialect, c.query->SQL(), c.query->SQL_IB(),
                                                      c.query->SQL_ORACLE(), c.query->SQL_MSSQL());
-            EXPECT_EQ(text.split(QRegularExpression(QStringLiteral("\r?\n"))), c.general)
+            EXPECT_EQ(text.split(QRegularExpression(QStringLiteral("\r?\n"))), general)
                 << "dialect " << int(dialect);
         }
-        // The local demo database is SQLite: the general text runs.
+        // The local database is SQLite: the general text runs.
         EXPECT_EQ(c.query->statementText().split(QRegularExpression(QStringLiteral("\r?\n"))),
-                  c.general);
+                  general);
     }
 }
 
-TEST_F(LocalQueries, CentralsAndTheirBranchesComeFromTheLocalTables)
+TEST_F(LocalQueries, CentralsAreTheBranchesMarkedAsCentralInCodeOrder)
 {
     screen->qryCentral->Open();
-    const QStringList centrals = rowsOf(*screen->qryCentral, {"CDFILIAL", "NMFILIAL"});
-    EXPECT_EQ(centrals,
-              joined(selectRows(
-                  QStringLiteral("SELECT CDFILIAL, NMFILIAL FROM FILIAL WHERE IDFILCENTPME = 'S' "
-                                 "ORDER BY CDFILIAL"))));
-    EXPECT_TRUE(centrals.contains(QStringLiteral("0100|CENTRAL NORTE")));
-    EXPECT_FALSE(centrals.join(QLatin1Char(',')).contains(QStringLiteral("0001|")))
-        << "a branch is no central";
+    EXPECT_EQ(
+        rowsOf(*screen->qryCentral, {"CDFILIAL", "NMFILIAL"}),
+        (QStringList {QStringLiteral("0000|Central Leste"), QStringLiteral("0001|Central Norte"),
+                      QStringLiteral("0004|Central Sul")}));
+}
 
-    for (const QString &central :
-         {QStringLiteral("0100"), QStringLiteral("0200"), ExtraData::emptyCentral}) {
-        SCOPED_TRACE(central.toStdString());
-        screen->qryAgregadas->Close();
-        screen->qryAgregadas->ParamByName(QStringLiteral("P_CDFILIAL")).AsString = central;
-        screen->qryAgregadas->Open();
-        const QStringList expected = joined(selectRows(
-            QStringLiteral("SELECT CDFILIAL, NMFILIAL FROM FILIAL WHERE CDFILCENTPME = ? ORDER "
-                           "BY CDFILIAL"),
-            {central}));
-        EXPECT_EQ(rowsOf(*screen->qryAgregadas, {"CDFILIAL", "NMFILIAL"}), expected);
-        EXPECT_EQ(screen->qryAgregadas->IsEmpty(), central == ExtraData::emptyCentral);
+TEST_F(LocalQueries, BranchesOfACentralAreItsOwnInCodeOrder)
+{
+    struct Case
+    {
+        const char *central;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"0001",
+         {QStringLiteral("0002|Filial Dois"), QStringLiteral("0003|Filial Três"),
+          QStringLiteral("ab01|Filial Letras")}},
+        {"0004", {QStringLiteral("0005|Filial Cinco"), QStringLiteral("0007|Filial Sete")}},
+        {"0000", {}}, // a central without branches
+        {"0002", {}}, // a branch is no central
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.central);
+        reopen(*screen->qryAgregadas, {{QStringLiteral("P_CDFILIAL"), QLatin1String(c.central)}});
+        EXPECT_EQ(rowsOf(*screen->qryAgregadas, {"CDFILIAL", "NMFILIAL"}), c.rows);
+        EXPECT_EQ(screen->qryAgregadas->IsEmpty(), c.rows.isEmpty());
     }
 }
 
@@ -167,27 +159,24 @@ TEST_F(LocalQueries, CentralOfABranchIsFoundOnlyWhenItNamesABranchRow)
 {
     struct Case
     {
-        QString branch;
+        const char *branch;
         QString expected; // empty: no row
     };
     const Case cases[] = {
-        {QStringLiteral("0001"), QStringLiteral("0100|CENTRAL NORTE")},
-        {QStringLiteral("0005"), QStringLiteral("0200|CENTRAL SUL")},
-        {QStringLiteral("0008"), QString()}, // no central code
-        {ExtraData::orphanBranch, QString()}, // central code without its row
-        {QStringLiteral("0100"), QString()}, // a central itself
-        {QStringLiteral("9999"), QString()},
+        {"0002", QStringLiteral("0001|Central Norte")},
+        {"0005", QStringLiteral("0004|Central Sul")},
+        {"0006", QString()}, // no central code
+        {"0008", QString()}, // central code without its row
+        {"0001", QString()}, // a central itself
+        {"9999", QString()},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.branch.toStdString());
-        screen->qryPesqCentral->Close();
-        screen->qryPesqCentral->ParamByName(QStringLiteral("P_CDFILIAL")).AsString = c.branch;
-        screen->qryPesqCentral->Open();
+        SCOPED_TRACE(c.branch);
+        reopen(*screen->qryPesqCentral, {{QStringLiteral("P_CDFILIAL"), QLatin1String(c.branch)}});
         EXPECT_EQ(screen->qryPesqCentral->IsEmpty(), c.expected.isEmpty());
-        if (!c.expected.isEmpty()) {
-            EXPECT_EQ(rowsOf(*screen->qryPesqCentral, {"CDFILCENTPME", "NMFILIAL"}),
-                      QStringList {c.expected});
-        } else {
+        EXPECT_EQ(rowsOf(*screen->qryPesqCentral, {"CDFILCENTPME", "NMFILIAL"}),
+                  c.expected.isEmpty() ? QStringList() : QStringList {c.expected});
+        if (c.expected.isEmpty()) {
             EXPECT_TRUE(screen->qryPesqCentralCDFILCENTPME->AsString().isEmpty());
         }
     }
@@ -196,7 +185,7 @@ TEST_F(LocalQueries, CentralOfABranchIsFoundOnlyWhenItNamesABranchRow)
 TEST_F(LocalQueries, GeneralParameterAndGroupMembershipAreRead)
 {
     screen->qryParamGeral->Open();
-    EXPECT_EQ(screen->qryParamGeralIDUTCARDPADR->AsString(), QStringLiteral("S"));
+    EXPECT_EQ(rowsOf(*screen->qryParamGeral, {"IDUTCARDPADR"}), QStringList {QStringLiteral("S")});
 
     struct Case
     {
@@ -204,20 +193,19 @@ TEST_F(LocalQueries, GeneralParameterAndGroupMembershipAreRead)
         const char *operatorCode;
         bool member;
     };
-    const Case cases[] = {
-        {"01", "ADMIN", true}, {"03", "SUP", true}, {"01", "PLAN", false}, {"99", "ADMIN", false}};
+    const Case cases[] = {{"01", "ANA", true},   {"03", "SUP", true},  {"02", "PLAN", true},
+                          {"01", "PLAN", false}, {"03", "ANA", false}, {"99", "ANA", false}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.operatorCode);
-        screen->qryGrupOper->Close();
-        screen->qryGrupOper->ParamByName(QStringLiteral("P_CDGRUPOPER")).AsString =
-            QString::fromLatin1(c.group);
-        screen->qryGrupOper->ParamByName(QStringLiteral("P_CDOPERADOR")).AsString =
-            QString::fromLatin1(c.operatorCode);
-        screen->qryGrupOper->Open();
+        SCOPED_TRACE(std::string(c.group) + " " + c.operatorCode);
+        reopen(*screen->qryGrupOper,
+               {{QStringLiteral("P_CDGRUPOPER"), QLatin1String(c.group)},
+                {QStringLiteral("P_CDOPERADOR"), QLatin1String(c.operatorCode)}});
+        EXPECT_EQ(rowsOf(*screen->qryGrupOper, {"CDGRUPOPER", "CDOPERADOR"}),
+                  c.member ? QStringList {QStringLiteral("%1|%2").arg(
+                      QLatin1String(c.group), QLatin1String(c.operatorCode))}
+                           : QStringList());
         EXPECT_EQ(screen->qryGrupOperCDOPERADOR->AsString(),
-                  c.member ? QString::fromLatin1(c.operatorCode) : QString());
-        EXPECT_EQ(screen->qryGrupOperCDGRUPOPER->AsString(),
-                  c.member ? QString::fromLatin1(c.group) : QString());
+                  c.member ? QLatin1String(c.operatorCode) : QString());
     }
 }
 

@@ -88,20 +88,18 @@ TEST(MonthYearMaskText, MarchInPortugueseShowsNoDay)
 class MonthLookup : public ReleaseScreenTest
 {
 protected:
-    // The months with menus, as first days, for a central (or one branch).
-    QList<QDate> monthsWithMenus(const QString &central, const QString &branch = QString())
+    // The months with menus, as first days: the demo's span this month and the next two, and
+    // the menu the tests add for one branch of central 0100 comes first where it counts.
+    static QList<QDate> monthsWithMenus(bool withLonelyMenu)
     {
-        QString sql = QStringLiteral("SELECT DISTINCT substr(C.DTCARDAPIO, 1, 7) FROM CARDAPIO C "
-                                     "JOIN FILIAL F ON F.CDFILIAL = C.CDFILIAL WHERE "
-                                     "F.CDFILCENTPME = ?");
-        QVariantList params {central};
-        if (!branch.isEmpty()) {
-            sql += QStringLiteral(" AND C.CDFILIAL = ?");
-            params << branch;
-        }
         QList<QDate> months;
-        for (const QString &month : selectColumn(sql + QStringLiteral(" ORDER BY 1"), params))
-            months << QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
+        if (withLonelyMenu) {
+            const QDate lonely = QDate::fromString(ExtraData::lonelyMenuDay, Qt::ISODate);
+            months << QDate(lonely.year(), lonely.month(), 1);
+        }
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        months << first << first.addMonths(1) << first.addMonths(2);
         return months;
     }
 
@@ -116,9 +114,7 @@ TEST_F(MonthLookup, ListsTheMonthsAsMonthYearAndNameAndPicksTheFirstDay)
     TfrmLiberaCardProd *screen = openScreenAwayFromCentral();
     ASSERT_NE(screen, nullptr);
     screen->medCdCentral->setText(QStringLiteral("100"));
-    const QList<QDate> months = monthsWithMenus(QStringLiteral("0100"));
-    ASSERT_GT(months.size(), 2);
-    ASSERT_EQ(months.first(), QDate(2000, 1, 1)) << "the lonely menu of a branch counts";
+    const QList<QDate> months = monthsWithMenus(true);
 
     dialogs().answerLookupRow(2);
     EXPECT_TRUE(screen->btpMes->execute());
@@ -149,8 +145,7 @@ TEST_F(MonthLookup, StartsOnTheMonthAlreadyTyped)
     TfrmLiberaCardProd *screen = openScreenAwayFromCentral();
     ASSERT_NE(screen, nullptr);
     screen->medCdCentral->setText(QStringLiteral("0100"));
-    const QList<QDate> months = monthsWithMenus(QStringLiteral("0100"));
-    ASSERT_GT(months.size(), 2);
+    const QList<QDate> months = monthsWithMenus(true);
     struct Case
     {
         const char *name;
@@ -198,13 +193,16 @@ TEST_F(MonthLookup, AtABranchOnlyThatBranchsMonthsAreListed)
     logInAtBranch(QStringLiteral("ADMIN"), QStringLiteral("0001"), QStringLiteral("FILIAL CENTRO"));
     TfrmLiberaCardProd *screen = openScreenAwayFromCentral();
     ASSERT_NE(screen, nullptr);
-    const QList<QDate> months = monthsWithMenus(QStringLiteral("0100"), QStringLiteral("0001"));
-    ASSERT_FALSE(months.contains(QDate(2000, 1, 1)));
+    const QList<QDate> months = monthsWithMenus(false);
 
     dialogs().answerLookupRow(0);
     EXPECT_TRUE(screen->btpMes->execute());
     ASSERT_EQ(dialogs().shown().size(), 1);
-    EXPECT_EQ(dialogs().shown().first().rows.size(), months.size());
+    ASSERT_EQ(dialogs().shown().first().rows.size(), months.size());
+    for (int row = 0; row < months.size(); ++row) {
+        EXPECT_EQ(dialogs().shown().first().rows.at(row).value(0),
+                  months.at(row).toString(QStringLiteral("MM/yyyy")));
+    }
     EXPECT_EQ(screen->depMesCard->Date(), months.first());
     EXPECT_EQ(screen->filiaisSelection(), QStringLiteral("T"));
 }
@@ -264,8 +262,7 @@ TEST_F(MonthLookup, ServiceListAloneStillAsksForAllServices)
     EXPECT_EQ(screen->servicosSelection(), QStringLiteral("T"));
     EXPECT_TRUE(screen->rbtListaServ->isChecked());
     ASSERT_EQ(dialogs().shown().size(), 1);
-    EXPECT_EQ(dialogs().shown().first().rows.size(),
-              monthsWithMenus(QStringLiteral("0100")).size());
+    EXPECT_EQ(dialogs().shown().first().rows.size(), monthsWithMenus(true).size());
 }
 
 // A row's month decides: the 20th gives the 1st, and the name is the month's.

@@ -19,7 +19,8 @@ Variant RecordingReleaseService::call(TNetConnection &conn, const QString &metho
     Call call {method,
                {},
                busyIndicatorActive(),
-               busyIndicatorWidget() ? busyIndicatorWidget()->window() : nullptr};
+               busyIndicatorWidget() ? busyIndicatorWidget()->window() : nullptr,
+               busyIndicatorActive() ? busyIndicatorText() : QString()};
     for (const NetArg &arg : args)
         call.args << arg.value();
     m_calls << call;

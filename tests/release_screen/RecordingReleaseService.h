@@ -29,6 +29,7 @@ public:
         QList<Variant> args; // as sent, by-reference ones with the value before the call
         bool busyAtCall = false;
         const QWidget *busyWindow = nullptr; // the window the busy animation stood over
+        QString busyText; // what the busy animation said
     };
 
     explicit RecordingReleaseService(QStringList passThrough = {});
@@ -56,6 +57,9 @@ private:
     QList<Call> m_calls;
     ScopedReleaseServiceInterceptor m_installation;
 };
+
+// What the busy animation says while the server works for a screen.
+inline const QString processingText = QStringLiteral("Processando dados no servidor...");
 
 // A packet of a layout's data fields (calculated ones left out) with rows given by field name;
 // fields a row does not name are null.

@@ -282,6 +282,7 @@ TEST_F(ReleaseActions, ConfirmFollowsEveryPathInOrder)
         }
         for (const auto &call : service.callsOf(QStringLiteral("Verif_RestricaoCusto"))) {
             EXPECT_TRUE(call.busyAtCall);
+            EXPECT_EQ(call.busyText, processingText);
             EXPECT_EQ(joined(describe(call.args)),
                       joined({QStringLiteral("T"), QStringLiteral("T"),
                               QStringLiteral("2024-05-01"), QStringLiteral("2024-05-31"),
@@ -291,6 +292,7 @@ TEST_F(ReleaseActions, ConfirmFollowsEveryPathInOrder)
         }
         for (const auto &call : service.callsOf(QStringLiteral("Exec_Liberacao"))) {
             EXPECT_TRUE(call.busyAtCall);
+            EXPECT_EQ(call.busyText, processingText);
             EXPECT_EQ(joined(describe(call.args)),
                       joined({QStringLiteral("packet:1"), QStringLiteral("2024-05-01"),
                               QStringLiteral("ADMIN"), QStringLiteral("S")}));

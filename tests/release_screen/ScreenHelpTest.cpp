@@ -3,6 +3,7 @@
 #include "release_screen/Cli_cdp31400.h"
 
 #include "context/HostSettings.h"
+#include "dialogs/ModalResult.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -22,7 +23,7 @@ TEST_F(ScreenHelp, HelpOpensTheGuideAtTheScreensSection)
     for (const bool byKey : {false, true}) {
         SCOPED_TRACE(byKey ? "F1" : "the ? button");
         dialogs().clear();
-        dialogs().expect(DialogKind::Help, DialogAnswer {1});
+        dialogs().expect(DialogKind::Help, DialogAnswer {mrOk});
         if (byKey)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
         else

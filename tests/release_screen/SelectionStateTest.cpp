@@ -25,20 +25,20 @@ class SelectionState : public ReleaseScreenTest
 protected:
     // The services the release service lists for a central: its branches' services that the
     // operator may see.
-    int servicesOf(const QString &central, const QStringList &branches = {})
+    // Column values of a search's rows, by header, joined by '|'.
+    static QStringList columnsOf(const ShownDialog &shown, const QStringList &headers)
     {
-        QString sql = QStringLiteral("SELECT COUNT(*) FROM SERVFILI S JOIN FILIAL F ON F.CDFILIAL "
-                                     "= S.CDFILIAL WHERE F.CDFILCENTPME = ?");
-        QVariantList params {central};
-        if (!branches.isEmpty()) {
-            QStringList marks;
-            for (const QString &branch : branches) {
-                marks << QStringLiteral("?");
-                params << branch;
-            }
-            sql += QStringLiteral(" AND S.CDFILIAL IN (%1)").arg(marks.join(QLatin1Char(',')));
+        QList<qsizetype> at;
+        for (const QString &header : headers)
+            at << shown.columns.indexOf(header);
+        QStringList rows;
+        for (const QStringList &row : shown.rows) {
+            QStringList values;
+            for (const qsizetype column : at)
+                values << row.value(column);
+            rows << values.join(QLatin1Char('|'));
         }
-        return selectColumn(sql, params).value(0).toInt();
+        return rows;
     }
 };
 
@@ -155,18 +155,25 @@ TEST_F(SelectionState, SearchesListTheRightRowsUnderTheirTitles)
     EXPECT_EQ(branches.title, QStringLiteral("Filial Agregada"));
     EXPECT_EQ(branches.emptyMessage, QStringLiteral("Não há filial agregada cadastrada."));
     EXPECT_EQ(branches.keyColumn, QStringLiteral("CDFILIAL"));
-    EXPECT_EQ(
-        branches.rows.size(),
-        selectColumn(QStringLiteral("SELECT CDFILIAL FROM FILIAL WHERE CDFILCENTPME = '0200'"))
-            .size());
+    EXPECT_EQ(columnsOf(branches, {QStringLiteral("Código")}),
+              (QStringList {QStringLiteral("0005"), QStringLiteral("0006"), QStringLiteral("0007"),
+                            QStringLiteral("0017"), QStringLiteral("0018"), QStringLiteral("0019"),
+                            QStringLiteral("0020"), QStringLiteral("0021"), QStringLiteral("0022"),
+                            QStringLiteral("0023")}));
 
     const ShownDialog &services = dialogs().shown().at(1);
     EXPECT_EQ(services.title, QStringLiteral("Serviço"));
     EXPECT_EQ(services.emptyMessage, QStringLiteral("Não há serviço cadastrado."));
     EXPECT_EQ(services.keyColumn, QStringLiteral("CDCHAVE"));
-    EXPECT_EQ(services.rows.size(),
-              servicesOf(QStringLiteral("0200"), {QStringLiteral("0006"), QStringLiteral("0007")}));
-    EXPECT_GT(services.rows.size(), 0);
+    // Breakfast, lunch and dinner at each of the two branches chosen, and nothing else.
+    QStringList listed = columnsOf(services, {QStringLiteral("Filial"), QStringLiteral("Código")});
+    listed.sort();
+    EXPECT_EQ(
+        listed,
+        (QStringList {
+            QStringLiteral("FILIAL AEROPORTO|00001"), QStringLiteral("FILIAL AEROPORTO|00002"),
+            QStringLiteral("FILIAL AEROPORTO|00003"), QStringLiteral("FILIAL SHOPPING|00001"),
+            QStringLiteral("FILIAL SHOPPING|00002"), QStringLiteral("FILIAL SHOPPING|00003")}));
     EXPECT_EQ(screen->cdsPesqServ->RecordCount(), services.rows.size());
     EXPECT_TRUE(screen->servicosSelection().isEmpty()) << "a cancelled search chooses nothing";
     EXPECT_FALSE(screen->netLibCardProd->Connected());
@@ -273,7 +280,14 @@ TEST_F(SelectionState, AtABranchTheServiceSearchListsEveryBranchOfTheCentral)
     dialogs().answerSelection(QStringLiteral("'000300002'"));
     screen->sbtServico->click();
     ASSERT_EQ(dialogs().shown().size(), 1);
-    EXPECT_EQ(dialogs().shown().first().rows.size(), servicesOf(QStringLiteral("0100")));
+    // The central's ten branches serve three meals each, and two of them supper too.
+    const QStringList listed =
+        columnsOf(dialogs().shown().first(), {QStringLiteral("Filial"), QStringLiteral("Código")});
+    EXPECT_EQ(listed.size(), 10 * 3 + 2);
+    EXPECT_EQ(listed.filter(QStringLiteral("|00004")),
+              (QStringList {QStringLiteral("FILIAL HOSPITAL|00004"),
+                            QStringLiteral("FILIAL QUARTEL|00004")}));
+    EXPECT_EQ(listed.filter(QStringLiteral("FILIAL CENTRO|")).size(), 3);
     EXPECT_EQ(screen->filiaisSelection(), QStringLiteral("T"));
     EXPECT_EQ(screen->servicosSelection(), QStringLiteral("'000300002'"));
     EXPECT_EQ(screen->edtNmCentral->text(), QStringLiteral("FILIAL CENTRO"));

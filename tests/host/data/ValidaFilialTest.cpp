@@ -2,6 +2,7 @@
 
 #include "GuiTestFixture.h"
 #include "data/ValidaFilial.h"
+#include "dialogs/ModalResult.h"
 #include "errors/HostError.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST_F(ValidaFilialTest, NamesTheBranchOrRefusesIt)
             EXPECT_TRUE(dialogs().shown().isEmpty()) << c.code;
             continue;
         }
-        dialogs().expect(DialogKind::Error, DialogAnswer {1, -1, {}, {}, {}, {}});
+        dialogs().expect(DialogKind::Error, DialogAnswer {mrOk, -1, {}, {}, {}, {}});
         try {
             ValidaFilial(code, oper, true);
             ADD_FAILURE() << "accepted " << c.code << " for " << c.oper;

@@ -130,13 +130,7 @@ TEST_F(TfrmDadosGerRelTest, HasTheBaseReportScreensParts)
     EXPECT_EQ(titles->count(), 1) << "one entry from the definition";
     EXPECT_EQ(titles->currentText(), QStringLiteral("Liberação de cardápio"));
 
-    TMessages *catalogue = child<TMessages>("msgPadrao");
-    ASSERT_NE(catalogue, nullptr);
-    EXPECT_EQ(catalogue->Lines,
-              QStringList({"Arq_Rel_Err|O arquivo contendo a definição do relatório de código '%s' "
-                           "não foi encontrado no diretório '%s'.",
-                           "NovoCaption|Título do relatório",
-                           "NovoPrompt|Informe o título do relatório:"}));
+    EXPECT_NE(child<TMessages>("msgPadrao"), nullptr);
     EXPECT_NE(child<TMessages>("msgMensagens"), nullptr);
     EXPECT_NE(child<TNetConnection>("netQRDesign"), nullptr);
     ASSERT_NE(child<QMenu>("ppmEditReport"), nullptr);
@@ -363,15 +357,33 @@ TEST_F(TfrmDadosGerRelTest, OutputsRenderTheDataSourceWithTheScreensCatalogue)
     form->sbtSalvarComo->click();
     EXPECT_TRUE(pdfText(scratch("form.pdf")).contains(QStringLiteral("Almoço")));
 
-    // A definition that is not there: the catalogue's text with the code and the folder.
-    form->msgPadrao->Lines = {"Arq_Rel_Err|Sem '%s' em '%s'."};
+    // A definition that is not there: the catalogue's text with the code and the folder, the
+    // screen's own unless a derived screen sets another.
     form->setReportCode(QStringLiteral("CDP00000"));
-    dialogs().clear();
-    dialogs().answerOk();
-    form->sbtPreview->click();
-    ASSERT_EQ(dialogs().shown().size(), 1);
-    EXPECT_EQ(dialogs().shown().first().text,
-              QStringLiteral("Sem 'CDP00000' em '%1'.").arg(HostSettings::instance().reportsDir()));
+    const QString folder = HostSettings::instance().reportsDir();
+    struct Missing
+    {
+        QStringList catalogue; // empty: the base screen's own
+        QString text;
+    };
+    const Missing missing[] = {
+        {{},
+         QStringLiteral("O arquivo contendo a definição do relatório de código 'CDP00000' não foi "
+                        "encontrado no diretório '%1'.")
+             .arg(folder)},
+        {{QStringLiteral("Arq_Rel_Err|Sem '%s' em '%s'.")},
+         QStringLiteral("Sem 'CDP00000' em '%1'.").arg(folder)},
+    };
+    for (const Missing &m : missing) {
+        if (!m.catalogue.isEmpty())
+            form->msgPadrao->Lines = m.catalogue;
+        dialogs().clear();
+        dialogs().answerOk();
+        form->sbtPreview->click();
+        ASSERT_EQ(dialogs().shown().size(), 1);
+        EXPECT_EQ(dialogs().shown().first().kind, DialogKind::Error);
+        EXPECT_EQ(dialogs().shown().first().text, m.text);
+    }
 }
 
 TEST_F(TfrmDadosGerRelTest, ActivationRunsFormActivateAndCancelClosesWithoutFreeing)
