@@ -415,9 +415,15 @@ int main(int argc, char **argv)
         dialogs.answerSaveFile(engineText);
         engine.saveAsText(job);
     };
-    const auto glyphFloor = [&] { barePdf(rows, floorPdf, LineDrawing::GlyphRun); };
-    const auto textFloor = [&] { barePdf(rows, floorPdf, LineDrawing::Text); };
-    const auto streamFloor = [&] { bareText(rows, floorText); };
+    const auto glyphFloor = [&] {
+        barePdf(rows, floorPdf, LineDrawing::GlyphRun);
+    };
+    const auto textFloor = [&] {
+        barePdf(rows, floorPdf, LineDrawing::Text);
+    };
+    const auto streamFloor = [&] {
+        bareText(rows, floorText);
+    };
 
     if (!memoryOnly) {
         std::printf("report rows to PDF (%d runs per size) and to text (%d runs); medians, ratio "
@@ -428,7 +434,8 @@ int main(int argc, char **argv)
         for (const int perBranch : {50, 6}) {
             for (const int count : {1000, 2000, 5000, 10000}) {
                 fillRows(rows, count, perBranch);
-                printFigures("PDF", perBranch, count, compare(runs, savePdf, {glyphFloor, textFloor}),
+                printFigures("PDF", perBranch, count,
+                             compare(runs, savePdf, {glyphFloor, textFloor}),
                              {QStringLiteral("glyph run"), QStringLiteral("drawText")});
                 // Text files take a few milliseconds: more runs to see past the machine's noise.
                 printFigures("text", perBranch, count, compare(runs * 3, saveText, {streamFloor}),
@@ -437,27 +444,35 @@ int main(int argc, char **argv)
         }
     }
 
-    // Each output once more after one of each, so that fonts and caches are in place.
+    // Each output once before, so that fonts and caches are in place; then the median of three
+    // peaks of each, in turns.
     constexpr int memoryRows = 100000;
-    std::printf("\npeak resident memory of one output of %d rows above the process's, MB\n",
+    const auto peakOf = [](const std::function<void()> &work) {
+        QList<double> peaks;
+        for (int run = 0; run < 3; ++run)
+            peaks << peakMbOf(work);
+        return median(peaks);
+    };
+    std::printf("\npeak resident memory of one output of %d rows above the process's, MB "
+                "(medians of 3)\n",
                 memoryRows);
-    std::printf("%-5s | %3s | %9s | %15s | %14s | %s\n", "out", "a/b", "engine", "glyph floor",
+    std::printf("%-5s | %3s | %9s | %11s | %14s | %s\n", "out", "a/b", "engine", "glyph floor",
                 "drawText floor", "engine / glyph floor");
     for (const int perBranch : {50, 6}) {
         fillRows(rows, memoryRows, perBranch);
         savePdf();
         glyphFloor();
         textFloor();
-        const double glyphMb = peakMbOf(glyphFloor);
-        const double engineMb = peakMbOf(savePdf);
-        const double textMb = peakMbOf(textFloor);
-        std::printf("%-5s | %3d | %9.1f | %15.1f | %14.1f | %.2f x\n", "PDF", perBranch, engineMb,
+        const double glyphMb = peakOf(glyphFloor);
+        const double engineMb = peakOf(savePdf);
+        const double textMb = peakOf(textFloor);
+        std::printf("%-5s | %3d | %9.2f | %11.2f | %14.2f | %.2f x\n", "PDF", perBranch, engineMb,
                     glyphMb, textMb, engineMb / glyphMb);
         saveText();
         streamFloor();
-        const double streamMb = peakMbOf(streamFloor);
-        const double engineTextMb = peakMbOf(saveText);
-        std::printf("%-5s | %3d | %9.1f | %15.1f | %14s | %.2f x\n", "text", perBranch,
+        const double streamMb = peakOf(streamFloor);
+        const double engineTextMb = peakOf(saveText);
+        std::printf("%-5s | %3d | %9.2f | %11.2f | %14s | %.2f x\n", "text", perBranch,
                     engineTextMb, streamMb, "-", engineTextMb / streamMb);
         std::fflush(stdout);
     }
