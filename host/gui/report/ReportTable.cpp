@@ -14,10 +14,23 @@
 
 namespace {
 
-using ValueReader = std::function<QVariant(int row)>;
+// Reads one field of the visible rows: straight from a client dataset, whose dates are OLE dates
+// read as dates once they have changed, or through the data source's generic access.
+struct ValueReader
+{
+    std::function<QVariant(int row)> read;
+    bool oleDate = false;
 
-// Reads one field of the visible rows: straight from a client dataset (typed by its field, so
-// that its dates read as dates), or through the data source's generic access.
+    explicit operator bool() const { return bool(read); }
+    QVariant valueOf(const QVariant &raw) const
+    {
+        if (!oleDate || !raw.isValid() || raw.isNull())
+            return oleDate ? QVariant() : raw;
+        return QVariant(fromOleDate(raw.toDouble()));
+    }
+    QVariant operator()(int row) const { return valueOf(read(row)); }
+};
+
 ValueReader readerFor(const ReportDefinition &definition, TDataSource &source, const QString &name)
 {
     auto *clientSource = qobject_cast<TClientDataSetSource *>(&source);
@@ -30,17 +43,8 @@ ValueReader readerFor(const ReportDefinition &definition, TDataSource &source, c
                                "têm.")
                     .arg(definition.fileName, name));
         }
-        if (field->DataType() == FieldType::DateTime) {
-            return [dataSet, field](int row) -> QVariant {
-                const QVariant value = dataSet->valueAt(row, field);
-                if (!value.isValid() || value.isNull())
-                    return QVariant();
-                return QVariant(fromOleDate(value.toDouble()));
-            };
-        }
-        return [dataSet, field](int row) {
-            return dataSet->valueAt(row, field);
-        };
+        return {[dataSet, field](int row) { return dataSet->valueAt(row, field); },
+                field->DataType() == FieldType::DateTime};
     }
     if (source.rowCount() > 0) {
         try {
@@ -52,9 +56,9 @@ ValueReader readerFor(const ReportDefinition &definition, TDataSource &source, c
                     .arg(definition.fileName, name));
         }
     }
-    return [&source, name](int row) {
+    return {[&source, name](int row) {
         return source.fieldValue(row, name);
-    };
+    }};
 }
 
 } // namespace
@@ -63,21 +67,21 @@ struct ReportTable::Reader
 {
     struct Column
     {
-        std::function<QVariant(int row)> read;
+        ValueReader read;
         ReportField field;
         // Down a column a value often repeats (a branch, a month, a date): it is written once.
-        mutable QVariant lastValue;
+        mutable QVariant lastRaw;
         mutable QString lastText;
         mutable bool set = false;
     };
 
     QString textOf(const Column &column, int row) const
     {
-        const QVariant value = column.read(row);
-        if (!column.set || column.lastValue != value) {
-            column.lastText =
-                column.field.shown(formatReportValue(value, column.field.format, groupThousands));
-            column.lastValue = value;
+        const QVariant raw = column.read.read(row);
+        if (!column.set || column.lastRaw != raw) {
+            column.lastText = column.field.shown(
+                formatReportValue(column.read.valueOf(raw), column.field.format, groupThousands));
+            column.lastRaw = raw;
             column.set = true;
         }
         return column.lastText;
