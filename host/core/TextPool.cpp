@@ -97,11 +97,20 @@ QString TextPool::at(qint32 index) const
 
 int TextPool::compare(qint32 a, qint32 b) const
 {
+    const Entry &x = m_entries[std::size_t(a)];
+    const Entry &y = m_entries[std::size_t(b)];
+    // Sorting by codes, which repeat and are kept whole, stays as quick as it was.
+    if (Kind(x.kind) == Kind::Shared && Kind(y.kind) == Kind::Shared)
+        return m_shared.at(x.offset).compare(m_shared.at(y.offset), Qt::CaseSensitive);
     return QAnyStringView::compare(view(a), view(b), Qt::CaseSensitive);
 }
 
 bool TextPool::equal(qint32 index, const TextPool &other, qint32 otherIndex) const
 {
+    const Entry &x = m_entries[std::size_t(index)];
+    const Entry &y = other.m_entries[std::size_t(otherIndex)];
+    if (Kind(x.kind) == Kind::Shared && Kind(y.kind) == Kind::Shared)
+        return m_shared.at(x.offset) == other.m_shared.at(y.offset);
     return QAnyStringView::equal(view(index), other.view(otherIndex));
 }
 

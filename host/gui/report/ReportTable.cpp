@@ -86,6 +86,14 @@ struct ReportTable::Reader
         }
         return column.lastText;
     }
+    QStringList textsOf(const QList<Column> &columns, int row) const
+    {
+        QStringList texts;
+        texts.reserve(columns.size());
+        for (const Column &column : columns)
+            texts << textOf(column, row);
+        return texts;
+    }
 
     QList<Column> groupColumns;
     QList<Column> columns;
@@ -99,11 +107,7 @@ QString ReportTable::cell(int row, int column) const
 
 QStringList ReportTable::cells(int row) const
 {
-    QStringList texts;
-    texts.reserve(m_reader->columns.size());
-    for (const Reader::Column &column : m_reader->columns)
-        texts << m_reader->textOf(column, row);
-    return texts;
+    return m_reader->textsOf(m_reader->columns, row);
 }
 
 QString ReportTable::groupCell(int row, int index) const
@@ -113,11 +117,7 @@ QString ReportTable::groupCell(int row, int index) const
 
 QStringList ReportTable::groupCells(int row) const
 {
-    QStringList texts;
-    texts.reserve(m_reader->groupColumns.size());
-    for (const Reader::Column &column : m_reader->groupColumns)
-        texts << m_reader->textOf(column, row);
-    return texts;
+    return m_reader->textsOf(m_reader->groupColumns, row);
 }
 
 ReportTable readReportTable(const ReportDefinition &definition, TDataSource &source,
