@@ -6,7 +6,8 @@
 // machine; the figures are the ratios of each run (targets: at most 1.5x the glyph floor with 6
 // a branch, 2x the text floor) and the time per row from 1,000 to 10,000 rows (target: linear).
 // Then the peak memory of one output of 100,000 rows above what the process held before it,
-// against the floors' (target: at most 2x).
+// against the floors' (target: at most 2x), in the benchmark's process after one of each and in
+// processes of their own that write one PDF.
 //
 // Usage: bench_report [runs] [--memory-only] (default 7 runs per size for PDF, three times as
 // many for text).
@@ -33,6 +34,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QRawFont>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -354,6 +356,18 @@ Figures compare(int runs, const std::function<void()> &measuredWork,
     return figures;
 }
 
+// The peak of a process of this program that loads the rows and writes one output (none, engine,
+// glyph or drawText), in kB.
+double coldPeakKb(const QString &work, int perBranch)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--cold"), work, QString::number(perBranch)});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        qFatal("the %s process failed", qPrintable(work));
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
 void printFigures(const char *output, int perBranch, int count, const Figures &figures,
                   const QStringList &floorNames)
 {
@@ -376,11 +390,17 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     int runs = 7;
     bool memoryOnly = false;
+    QString cold; // the one output of a process started for its peak (see coldPeaksMb)
+    int coldPerBranch = 6;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--memory-only") == 0)
+        if (std::strcmp(argv[i], "--memory-only") == 0) {
             memoryOnly = true;
-        else
+        } else if (std::strcmp(argv[i], "--cold") == 0 && i + 2 < argc) {
+            cold = QString::fromLocal8Bit(argv[++i]);
+            coldPerBranch = std::max(1, atoi(argv[++i]));
+        } else {
             runs = std::max(1, atoi(argv[i]));
+        }
     }
     QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -424,7 +444,19 @@ int main(int argc, char **argv)
     const auto streamFloor = [&] {
         bareText(rows, floorText);
     };
+    constexpr int memoryRows = 100000;
 
+    if (!cold.isEmpty()) {
+        fillRows(rows, memoryRows, coldPerBranch);
+        if (cold == QLatin1String("engine"))
+            savePdf();
+        else if (cold == QLatin1String("glyph"))
+            glyphFloor();
+        else if (cold == QLatin1String("drawText"))
+            textFloor();
+        std::printf("%ld\n", processStatusKb("VmHWM"));
+        return 0;
+    }
     if (!memoryOnly) {
         std::printf("report rows to PDF (%d runs per size) and to text (%d runs); medians, ratio "
                     "min/median/max\n",
@@ -446,7 +478,6 @@ int main(int argc, char **argv)
 
     // Each output once before, so that fonts and caches are in place; then the median of three
     // peaks of each, in turns.
-    constexpr int memoryRows = 100000;
     const auto peakOf = [](const std::function<void()> &work) {
         QList<double> peaks;
         for (int run = 0; run < 3; ++run)
@@ -474,6 +505,26 @@ int main(int argc, char **argv)
         const double engineTextMb = peakOf(saveText);
         std::printf("%-5s | %3d | %9.2f | %11.2f | %14s | %.2f x\n", "text", perBranch,
                     engineTextMb, streamMb, "-", engineTextMb / streamMb);
+        std::fflush(stdout);
+    }
+
+    std::printf("\nthe same in processes of their own, each loading the rows and writing one PDF "
+                "(peak above a process that only loads them, medians of 3), MB\n");
+    std::printf("%-5s | %3s | %9s | %11s | %14s | %s\n", "out", "a/b", "engine", "glyph floor",
+                "drawText floor", "engine / glyph floor");
+    for (const int perBranch : {50, 6}) {
+        const auto coldMb = [perBranch](const char *work) {
+            QList<double> peaks;
+            for (int run = 0; run < 3; ++run)
+                peaks << coldPeakKb(QString::fromLatin1(work), perBranch);
+            return median(peaks) / 1024;
+        };
+        const double base = coldMb("none");
+        const double engineMb = coldMb("engine") - base;
+        const double glyphMb = coldMb("glyph") - base;
+        const double textMb = coldMb("drawText") - base;
+        std::printf("%-5s | %3d | %9.2f | %11.2f | %14.2f | %.2f x\n", "PDF", perBranch, engineMb,
+                    glyphMb, textMb, engineMb / glyphMb);
         std::fflush(stdout);
     }
     return 0;

@@ -9,7 +9,7 @@ namespace {
 // Enough for the values that repeat down a column (codes, amounts, dates, marks), which are short;
 // longer texts (names) mostly differ from row to row and are looked up each time, so that the
 // table stays a few hundred kilobytes whatever the report's size.
-constexpr int knownLimit = 1024;
+constexpr int knownLimit = 256;
 constexpr qsizetype knownLength = 24;
 
 } // namespace
