@@ -6,6 +6,7 @@
 //
 // Usage: bench_report_answer [runs]
 
+#include "PeakMemory.h"
 #include "layouts/RowLayouts.h"
 
 #include "core/ClientDataSet.h"
@@ -172,38 +173,12 @@ std::size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// VmRSS or VmHWM of /proc/self/status, in kB.
-long statusKb(const char *key)
-{
-    long value = -1;
-    if (FILE *status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        const std::size_t length = std::strlen(key);
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::strncmp(line, key, length) == 0 && line[length] == ':')
-                value = std::atol(line + length + 1);
-        }
-        std::fclose(status);
-    }
-    return value;
-}
-
-// The peak resident memory of one load above what the process held before it: the heap is
-// trimmed and the high-water mark reset (clear_refs) first.
+// The peak resident memory of one load above what the process held before it.
 double peakMb(const HttpReply &reply)
 {
     TClientDataSet ds;
     declareServico(ds);
-    malloc_trim(0);
-    if (FILE *clear = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", clear);
-        std::fclose(clear);
-    } else {
-        return -1;
-    }
-    const long before = statusKb("VmRSS");
-    loadAnswer(reply, ds);
-    return double(statusKb("VmHWM") - before) / 1024;
+    return peakMbOf([&] { loadAnswer(reply, ds); });
 }
 
 void runVariant(const char *name, bool inKeyOrder, bool uniqueNames, int runs)

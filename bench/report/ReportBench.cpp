@@ -1,11 +1,19 @@
 // The report engine's PDF and text outputs of the report rows, against the floor of each: a bare
-// QPdfWriter loop drawing the same rows' text lines page by page, and the same lines written
-// with QTextStream. Measured and floor runs alternate, so that both see the same machine; the
-// figures are the ratios of each pair (target: at most 2x) and the time per row from 1,000 to
-// 10,000 rows (target: linear).
+// QPdfWriter loop drawing the same rows' text lines page by page, each line as one glyph run (the
+// engine's own way of drawing a line) or as a text of its own, and the same lines written with
+// QTextStream. Rows of a central with 50 services a branch and with 6 (the demo's shape: many
+// more group headings and totals). Measured and floor runs alternate, so that all see the same
+// machine; the figures are the ratios of each run (targets: at most 1.5x the glyph floor with 6
+// a branch, 2x the text floor) and the time per row from 1,000 to 10,000 rows (target: linear).
+// Then the peak memory of one output of 100,000 rows above what the process held before it,
+// against the floors' (target: at most 2x), in the benchmark's process after one of each and in
+// processes of their own that write one PDF.
 //
-// Usage: bench_report [runs] (default 7 per size for PDF, three times as many for text).
+// Usage: bench_report [runs] [--memory-only] (default 7 runs per size for PDF, three times as
+// many for text).
 // REPORTS_DIR names the definitions' folder (default: the one the build puts beside the program).
+
+#include "PeakMemory.h"
 
 #include "context/HostSettings.h"
 #include "data/TClientDataSetSource.h"
@@ -20,24 +28,28 @@
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
-#include <QSaveFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QRawFont>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
 
-// Rows as the service sends them for a central: 50 services per branch, names, costs and
+// Rows as the service sends them for a central: perBranch services per branch, names, costs and
 // marks varying per row.
-void fillRows(TClientDataSet &rows, int count)
+void fillRows(TClientDataSet &rows, int count, int perBranch)
 {
     DataPacket packet;
     for (const FieldLayout &field : servicoLayout())
@@ -48,7 +60,8 @@ void fillRows(TClientDataSet &rows, int count)
     };
     for (int i = 0; i < count; ++i) {
         const int r = packet.appendEmptyRow();
-        const int branch = i / 50 + 1;
+        // Codes have four digits: beyond 9,999 branches they start again.
+        const int branch = i / perBranch % 9999 + 1;
         const double cost = 8 + (i * 37 % 500) / 100.0;
         packet.setValue(r, column("IDRELATORIO"), QStringLiteral("Liberação de cardápio"));
         packet.setValue(r, column("IDASTERISCO"), cost > 10 ? QStringLiteral("*") : QString());
@@ -60,7 +73,7 @@ void fillRows(TClientDataSet &rows, int count)
                         QStringLiteral("Filial %1 - Unidade de produção").arg(branch));
         packet.setValue(r, column("DTMES"), QDate(2026, 3, 1));
         packet.setValue(r, column("CDSERVFILI"),
-                        QStringLiteral("%1").arg(i % 50 + 1, 5, 10, QLatin1Char('0')));
+                        QStringLiteral("%1").arg(i % perBranch + 1, 5, 10, QLatin1Char('0')));
         packet.setValue(r, column("NMSERVICO"),
                         QStringLiteral("Serviço %1 - refeição do turno").arg(i));
         packet.setValue(r, column("META"), 10.0);
@@ -83,8 +96,9 @@ QString money(double value)
     return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-// The lines a hand-written report would write: a heading per branch, one line per row, the
-// same fields, each formatted directly.
+// The lines a hand-written report would write: the central's and each branch's heading, the
+// column headings under each, one line per row with the same fields, each formatted directly,
+// and each branch's and the report's total with its counts. true marks a bold line.
 void forEachLine(TClientDataSet &rows, const std::function<void(const QString &, bool)> &writeLine)
 {
     const auto field = [&rows](const char *name) {
@@ -106,7 +120,22 @@ void forEachLine(TClientDataSet &rows, const std::function<void(const QString &,
     const TField *approval = field("DTAPROCARDFILI");
     const TField *released = field("IDCARDLIBAGRE");
     const QString dateFormat = QStringLiteral("dd/mm/yyyy");
+    const QString headings = QStringLiteral("Mês Serv. Serviço Meta Custo Restr. * Zerado Custo "
+                                            "lib. Ref. custo Aprovação Liberado");
+    const auto counts = [](int yes, int no) {
+        return QStringLiteral("(liberados: %1; não liberados: %2)").arg(yes).arg(no);
+    };
     QString lastBranch;
+    QString lastBranchName;
+    int branchYes = 0;
+    int branchNo = 0;
+    int yes = 0;
+    int no = 0;
+    const auto branchTotal = [&] {
+        writeLine(QStringLiteral("Total da filial %1 - %2 ").arg(lastBranch, lastBranchName)
+                      + counts(branchYes, branchNo),
+                  true);
+    };
     for (int row = 0; row < rows.RecordCount(); ++row) {
         const QString branchCode = rows.valueAt(row, branch).toString();
         if (row == 0)
@@ -115,11 +144,20 @@ void forEachLine(TClientDataSet &rows, const std::function<void(const QString &,
                                rows.valueAt(row, centralName).toString()),
                       true);
         if (branchCode != lastBranch) {
-            writeLine(QStringLiteral("Filial: %1 - %2")
-                          .arg(branchCode, rows.valueAt(row, branchName).toString()),
-                      true);
+            if (row > 0)
+                branchTotal();
+            lastBranchName = rows.valueAt(row, branchName).toString();
+            writeLine(QStringLiteral("Filial: %1 - %2").arg(branchCode, lastBranchName), true);
+            writeLine(headings, true);
             lastBranch = branchCode;
+            branchYes = branchNo = 0;
         }
+        const QString releasedMark = rows.valueAt(row, released).toString();
+        const bool isReleased = releasedMark == QLatin1String("S");
+        branchYes += isReleased ? 1 : 0;
+        branchNo += isReleased ? 0 : 1;
+        yes += isReleased ? 1 : 0;
+        no += isReleased ? 0 : 1;
         const QString line = rows.valueAt(row, month).toString() + QLatin1Char(' ')
             + rows.valueAt(row, service).toString() + QLatin1Char(' ')
             + rows.valueAt(row, serviceName).toString() + QLatin1Char(' ')
@@ -131,14 +169,64 @@ void forEachLine(TClientDataSet &rows, const std::function<void(const QString &,
             + FormatDateTime(dateFormat, fromOleDate(rows.valueAt(row, costDate).toDouble()))
             + QLatin1Char(' ')
             + FormatDateTime(dateFormat, fromOleDate(rows.valueAt(row, approval).toDouble()))
-            + QLatin1Char(' ') + rows.valueAt(row, released).toString();
+            + QLatin1Char(' ') + releasedMark;
         writeLine(line, false);
+    }
+    if (rows.RecordCount() > 0) {
+        branchTotal();
+        writeLine(QStringLiteral("Total do relatório ") + counts(yes, no), true);
     }
 }
 
+// How the floor puts a line on the page.
+enum class LineDrawing { GlyphRun, Text };
+
+// Each line as one run of glyphs, as the engine draws a detail line; a line is looked up in the
+// font afresh every time.
+class GlyphLines
+{
+public:
+    GlyphLines(const QFont &font, const QFont &bold, const QPaintDevice &device)
+        : m_plain(rawFontOf(font, device))
+        , m_bold(rawFontOf(bold, device))
+    { }
+
+    void draw(QPainter &painter, const QPointF &at, const QString &line, bool bold)
+    {
+        const QRawFont &font = bold ? m_bold : m_plain;
+        const QList<quint32> indexes = font.glyphIndexesForString(line);
+        const QList<QPointF> advances =
+            font.advancesForGlyphIndexes(indexes, QRawFont::KernedAdvances);
+        m_positions.resize(indexes.size());
+        double x = 0;
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            m_positions[i] = QPointF(x, 0);
+            x += advances.at(i).x();
+        }
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(m_positions);
+        painter.drawGlyphRun(at, run);
+    }
+
+private:
+    static QRawFont rawFontOf(const QFont &font, const QPaintDevice &device)
+    {
+        QRawFont raw = QRawFont::fromFont(font);
+        raw.setPixelSize(font.pointSizeF() * device.logicalDpiY() / 72.0);
+        return raw;
+    }
+
+    QRawFont m_plain;
+    QRawFont m_bold;
+    QList<QPointF> m_positions;
+};
+
 // Both floors write through QSaveFile, as the engine does: a saved file is whole or not there, and
-// the sync that this costs (a few milliseconds per file on a disk) falls on both sides.
-void barePdf(TClientDataSet &rows, const QString &path)
+// the sync that this costs (a few milliseconds per file on a disk) falls on both sides. Every
+// page has a title, two header lines and a footer, as the engine's.
+void barePdf(TClientDataSet &rows, const QString &path, LineDrawing drawing)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -149,30 +237,47 @@ void barePdf(TClientDataSet &rows, const QString &path)
     QPainter painter(&writer);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(8);
+    font.setStyleStrategy(QFont::PreferNoShaping);
     QFont bold = font;
     bold.setBold(true);
+    GlyphLines glyphs(font, bold, writer);
     const QFontMetricsF metrics(font, &writer);
     const double lineHeight = metrics.lineSpacing() * 1.15;
     const double bottom = writer.height() - 2 * lineHeight;
-    double y = 3 * lineHeight;
+    const double top = 4 * lineHeight;
+    const QString printed = QStringLiteral("Relatório CDP31401   Impresso em 04/01/2027 às 08:00");
+    double y = 0;
     int page = 1;
-    painter.setFont(font);
+    const auto drawLine = [&](const QPointF &at, const QString &line, bool isBold) {
+        if (drawing == LineDrawing::GlyphRun) {
+            glyphs.draw(painter, at, line, isBold);
+            return;
+        }
+        painter.setFont(isBold ? bold : font);
+        painter.drawText(at, line);
+    };
+    const auto startPage = [&] {
+        drawLine(QPointF(0, lineHeight), QStringLiteral("Liberação de cardápio"), true);
+        drawLine(QPointF(0, 2 * lineHeight), printed, false);
+        drawLine(QPointF(0, 3 * lineHeight), QStringLiteral("Tipo de custo: Padrão"), false);
+        y = top;
+    };
+    const auto endPage = [&] {
+        drawLine(QPointF(0, writer.height() - lineHeight / 2),
+                 QStringLiteral("Operador: PLAN   Página %1").arg(page), false);
+    };
+    startPage();
     forEachLine(rows, [&](const QString &line, bool heading) {
         if (y + lineHeight > bottom) {
-            painter.drawText(QPointF(0, writer.height() - lineHeight / 2),
-                             QStringLiteral("Página %1").arg(page++));
+            endPage();
+            ++page;
             writer.newPage();
-            y = 3 * lineHeight;
+            startPage();
         }
-        if (heading)
-            painter.setFont(bold);
-        painter.drawText(QPointF(0, y), line);
-        if (heading)
-            painter.setFont(font);
+        drawLine(QPointF(0, y), line, heading);
         y += lineHeight;
     });
-    painter.drawText(QPointF(0, writer.height() - lineHeight / 2),
-                     QStringLiteral("Página %1").arg(page));
+    endPage();
     painter.end();
     file.commit();
 }
@@ -197,15 +302,6 @@ double millisecondsOf(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-struct Figures
-{
-    double measured = 0; // median ms
-    double floor = 0;
-    double minRatio = 0;
-    double medianRatio = 0;
-    double maxRatio = 0;
-};
-
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -213,37 +309,76 @@ double median(QList<double> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
-Figures compare(int runs, const std::function<void()> &measuredWork,
-                const std::function<void()> &floorWork)
+struct Ratios
 {
-    // One of each first, unmeasured: fonts and caches warm for both.
-    measuredWork();
-    floorWork();
-    QList<double> measured;
-    QList<double> floor;
-    QList<double> ratios;
+    double floor = 0; // median ms
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+struct Figures
+{
+    double measured = 0; // median ms
+    QList<Ratios> floors;
+};
+
+// The measured work against each floor, run after run; which of them goes first takes turns, so
+// that none always runs on a warmer machine.
+Figures compare(int runs, const std::function<void()> &measuredWork,
+                const QList<std::function<void()>> &floorWorks)
+{
+    QList<std::function<void()>> works {measuredWork};
+    works << floorWorks;
+    // One of each first, unmeasured: fonts and caches warm for all.
+    for (const auto &work : works)
+        work();
+    QList<QList<double>> times(works.size());
     for (int run = 0; run < runs; ++run) {
-        // Alternate which goes first, so that neither always runs on a warmer machine.
-        double m = 0;
-        double f = 0;
-        if (run % 2 == 0) {
-            m = millisecondsOf(measuredWork);
-            f = millisecondsOf(floorWork);
-        } else {
-            f = millisecondsOf(floorWork);
-            m = millisecondsOf(measuredWork);
+        for (qsizetype i = 0; i < works.size(); ++i) {
+            const qsizetype w = (run + i) % works.size();
+            times[w] << millisecondsOf(works.at(w));
         }
-        measured << m;
-        floor << f;
-        ratios << m / f;
     }
     Figures figures;
-    figures.measured = median(measured);
-    figures.floor = median(floor);
-    figures.minRatio = *std::min_element(ratios.begin(), ratios.end());
-    figures.medianRatio = median(ratios);
-    figures.maxRatio = *std::max_element(ratios.begin(), ratios.end());
+    figures.measured = median(times.at(0));
+    for (qsizetype f = 1; f < works.size(); ++f) {
+        QList<double> ratios;
+        for (int run = 0; run < runs; ++run)
+            ratios << times.at(0).at(run) / times.at(f).at(run);
+        Ratios floor;
+        floor.floor = median(times.at(f));
+        floor.min = *std::min_element(ratios.begin(), ratios.end());
+        floor.median = median(ratios);
+        floor.max = *std::max_element(ratios.begin(), ratios.end());
+        figures.floors << floor;
+    }
     return figures;
+}
+
+// The peak of a process of this program that loads the rows and writes one output (none, engine,
+// glyph or drawText), in kB.
+double coldPeakKb(const QString &work, int perBranch)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--cold"), work, QString::number(perBranch)});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        qFatal("the %s process failed", qPrintable(work));
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
+void printFigures(const char *output, int perBranch, int count, const Figures &figures,
+                  const QStringList &floorNames)
+{
+    for (qsizetype f = 0; f < figures.floors.size(); ++f) {
+        const Ratios &floor = figures.floors.at(f);
+        std::printf("%-5s | %3d | %7d | %-10s | %9.1f | %8.1f | %5.2f / %5.2f / %5.2f x | %.1f\n",
+                    output, perBranch, count, qPrintable(floorNames.at(f)), figures.measured,
+                    floor.floor, floor.min, floor.median, floor.max,
+                    figures.measured * 1000 / count);
+    }
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -253,7 +388,20 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    int runs = 7;
+    bool memoryOnly = false;
+    QString cold; // the one output of a process started for its peak (see coldPeaksMb)
+    int coldPerBranch = 6;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--memory-only") == 0) {
+            memoryOnly = true;
+        } else if (std::strcmp(argv[i], "--cold") == 0 && i + 2 < argc) {
+            cold = QString::fromLocal8Bit(argv[++i]);
+            coldPerBranch = std::max(1, atoi(argv[++i]));
+        } else {
+            runs = std::max(1, atoi(argv[i]));
+        }
+    }
     QTemporaryDir scratch;
     if (!scratch.isValid())
         qFatal("no temporary folder");
@@ -270,40 +418,113 @@ int main(int argc, char **argv)
     job.source = &source;
     job.operatorCode = QStringLiteral("PLAN");
     job.printedAt = QDateTime::currentDateTime();
+    job.parameters = {{QStringLiteral("costType"), QStringLiteral("Padrão")},
+                      {QStringLiteral("month"), QStringLiteral("03/2026")},
+                      {QStringLiteral("selection"), QStringLiteral("Todas as filiais")},
+                      {QStringLiteral("filter"), QStringLiteral("Todos")}};
 
     const QString enginePdf = scratch.filePath(QStringLiteral("engine.pdf"));
     const QString floorPdf = scratch.filePath(QStringLiteral("floor.pdf"));
     const QString engineText = scratch.filePath(QStringLiteral("engine.txt"));
     const QString floorText = scratch.filePath(QStringLiteral("floor.txt"));
+    const auto savePdf = [&] {
+        dialogs.answerSaveFile(enginePdf);
+        engine.saveAs(job);
+    };
+    const auto saveText = [&] {
+        dialogs.answerSaveFile(engineText);
+        engine.saveAsText(job);
+    };
+    const auto glyphFloor = [&] {
+        barePdf(rows, floorPdf, LineDrawing::GlyphRun);
+    };
+    const auto textFloor = [&] {
+        barePdf(rows, floorPdf, LineDrawing::Text);
+    };
+    const auto streamFloor = [&] {
+        bareText(rows, floorText);
+    };
+    constexpr int memoryRows = 100000;
 
-    std::printf("report rows to PDF (%d pairs per size) and to text (%d pairs); medians, ratio "
-                "min/median/max\n",
-                runs, runs * 3);
-    std::printf("%-6s | %-8s | %10s | %10s | %-22s | %s\n", "output", "rows", "engine ms",
-                "floor ms", "ratio", "engine us/row");
-    for (const int count : {1000, 2000, 5000, 10000}) {
-        fillRows(rows, count);
-        const Figures pdf = compare(
-            runs,
-            [&] {
-                dialogs.answerSaveFile(enginePdf);
-                engine.saveAs(job);
-            },
-            [&] { barePdf(rows, floorPdf); });
-        std::printf("%-6s | %8d | %10.1f | %10.1f | %5.2f / %5.2f / %5.2f x | %.1f\n", "PDF", count,
-                    pdf.measured, pdf.floor, pdf.minRatio, pdf.medianRatio, pdf.maxRatio,
-                    pdf.measured * 1000 / count);
-        // Text files take a few milliseconds: more pairs to see past the machine's noise.
-        const Figures text = compare(
-            runs * 3,
-            [&] {
-                dialogs.answerSaveFile(engineText);
-                engine.saveAsText(job);
-            },
-            [&] { bareText(rows, floorText); });
-        std::printf("%-6s | %8d | %10.1f | %10.1f | %5.2f / %5.2f / %5.2f x | %.1f\n", "text",
-                    count, text.measured, text.floor, text.minRatio, text.medianRatio,
-                    text.maxRatio, text.measured * 1000 / count);
+    if (!cold.isEmpty()) {
+        fillRows(rows, memoryRows, coldPerBranch);
+        if (cold == QLatin1String("engine"))
+            savePdf();
+        else if (cold == QLatin1String("glyph"))
+            glyphFloor();
+        else if (cold == QLatin1String("drawText"))
+            textFloor();
+        std::printf("%ld\n", processStatusKb("VmHWM"));
+        return 0;
+    }
+    if (!memoryOnly) {
+        std::printf("report rows to PDF (%d runs per size) and to text (%d runs); medians, ratio "
+                    "min/median/max\n",
+                    runs, runs * 3);
+        std::printf("%-5s | %3s | %7s | %-10s | %9s | %8s | %-22s | %s\n", "out", "a/b", "rows",
+                    "floor", "engine ms", "floor ms", "ratio", "engine us/row");
+        for (const int perBranch : {50, 6}) {
+            for (const int count : {1000, 2000, 5000, 10000}) {
+                fillRows(rows, count, perBranch);
+                printFigures("PDF", perBranch, count,
+                             compare(runs, savePdf, {glyphFloor, textFloor}),
+                             {QStringLiteral("glyph run"), QStringLiteral("drawText")});
+                // Text files take a few milliseconds: more runs to see past the machine's noise.
+                printFigures("text", perBranch, count, compare(runs * 3, saveText, {streamFloor}),
+                             {QStringLiteral("stream")});
+            }
+        }
+    }
+
+    // Each output once before, so that fonts and caches are in place; then the median of three
+    // peaks of each, in turns.
+    const auto peakOf = [](const std::function<void()> &work) {
+        QList<double> peaks;
+        for (int run = 0; run < 3; ++run)
+            peaks << peakMbOf(work);
+        return median(peaks);
+    };
+    std::printf("\npeak resident memory of one output of %d rows above the process's, MB "
+                "(medians of 3)\n",
+                memoryRows);
+    std::printf("%-5s | %3s | %9s | %11s | %14s | %s\n", "out", "a/b", "engine", "glyph floor",
+                "drawText floor", "engine / glyph floor");
+    for (const int perBranch : {50, 6}) {
+        fillRows(rows, memoryRows, perBranch);
+        savePdf();
+        glyphFloor();
+        textFloor();
+        const double glyphMb = peakOf(glyphFloor);
+        const double engineMb = peakOf(savePdf);
+        const double textMb = peakOf(textFloor);
+        std::printf("%-5s | %3d | %9.2f | %11.2f | %14.2f | %.2f x\n", "PDF", perBranch, engineMb,
+                    glyphMb, textMb, engineMb / glyphMb);
+        saveText();
+        streamFloor();
+        const double streamMb = peakOf(streamFloor);
+        const double engineTextMb = peakOf(saveText);
+        std::printf("%-5s | %3d | %9.2f | %11.2f | %14s | %.2f x\n", "text", perBranch,
+                    engineTextMb, streamMb, "-", engineTextMb / streamMb);
+        std::fflush(stdout);
+    }
+
+    std::printf("\nthe same in processes of their own, each loading the rows and writing one PDF "
+                "(peak above a process that only loads them, medians of 3), MB\n");
+    std::printf("%-5s | %3s | %9s | %11s | %14s | %s\n", "out", "a/b", "engine", "glyph floor",
+                "drawText floor", "engine / glyph floor");
+    for (const int perBranch : {50, 6}) {
+        const auto coldMb = [perBranch](const char *work) {
+            QList<double> peaks;
+            for (int run = 0; run < 3; ++run)
+                peaks << coldPeakKb(QString::fromLatin1(work), perBranch);
+            return median(peaks) / 1024;
+        };
+        const double base = coldMb("none");
+        const double engineMb = coldMb("engine") - base;
+        const double glyphMb = coldMb("glyph") - base;
+        const double textMb = coldMb("drawText") - base;
+        std::printf("%-5s | %3d | %9.2f | %11.2f | %14.2f | %.2f x\n", "PDF", perBranch, engineMb,
+                    glyphMb, textMb, engineMb / glyphMb);
         std::fflush(stdout);
     }
     return 0;

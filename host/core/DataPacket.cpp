@@ -292,8 +292,8 @@ void PacketColumn::appendNull()
 
 void PacketColumn::appendText(const QString &text)
 {
-    if (pool.isEmpty() || pool.constLast() != text)
-        pool.append(text);
+    if (pool.isEmpty() || !pool.equals(pool.size() - 1, text))
+        pool.appendShared(text);
     texts.push_back(qint32(pool.size() - 1));
 }
 
@@ -321,10 +321,9 @@ void PacketColumn::set(int row, const QVariant &stored)
         // An edit appends to the pool: pooled strings may be shared by other rows.
         const QString text = stored.toString();
         const qint32 index = texts[std::size_t(row)];
-        if (index >= 0 && pool.at(index) == text)
+        if (index >= 0 && pool.equals(index, text))
             return;
-        pool.append(text);
-        texts[std::size_t(row)] = qint32(pool.size() - 1);
+        texts[std::size_t(row)] = pool.appendShared(text);
         return;
     }
     numbers[std::size_t(row)] = stored.isValid() ? stored.toDouble() : nullNumber;
@@ -339,7 +338,7 @@ int PacketColumn::compare(int a, int b) const
             return 0;
         if (x < 0 || y < 0)
             return x < 0 ? -1 : 1;
-        return pool.at(x).compare(pool.at(y), Qt::CaseSensitive);
+        return pool.compare(x, y);
     }
     const double x = numbers[std::size_t(a)];
     const double y = numbers[std::size_t(b)];
@@ -357,9 +356,16 @@ bool PacketColumn::equal(int row, const PacketColumn &other, int otherRow) const
         const qint32 y = other.texts[std::size_t(otherRow)];
         if (x < 0 || y < 0)
             return x < 0 && y < 0;
-        return pool.at(x) == other.pool.at(y);
+        return pool.equal(x, other.pool, y);
     }
     const double x = numbers[std::size_t(row)];
     const double y = other.numbers[std::size_t(otherRow)];
     return x == y || (std::isnan(x) && std::isnan(y));
+}
+
+void PacketColumn::squeeze()
+{
+    numbers.shrink_to_fit();
+    texts.shrink_to_fit();
+    pool.squeeze();
 }

@@ -157,21 +157,20 @@ private:
     // looking them up (the lookup would only cost time and memory), and the table has a cap.
     qint32 pooled(std::string_view value)
     {
-        QList<QString> &pool = m_column->pool;
-        if (m_interning) {
-            ++m_lookups;
-            const auto at = m_seen.find(value);
-            if (at != m_seen.end())
-                return at->second;
-            m_seen.emplace(std::string(value), qint32(pool.size()));
-            if (m_seen.size() >= maxDistinct
-                || (m_seen.size() >= 16384 && m_seen.size() * 2 > m_lookups)) {
-                m_seen = {};
-                m_interning = false;
-            }
+        TextPool &pool = m_column->pool;
+        if (!m_interning)
+            return pool.appendPacked(value);
+        ++m_lookups;
+        const auto at = m_seen.find(value);
+        if (at != m_seen.end())
+            return at->second;
+        m_seen.emplace(std::string(value), pool.size());
+        if (m_seen.size() >= maxDistinct
+            || (m_seen.size() >= 16384 && m_seen.size() * 2 > m_lookups)) {
+            m_seen = {};
+            m_interning = false;
         }
-        pool.append(QString::fromUtf8(value.data(), qsizetype(value.size())));
-        return qint32(pool.size() - 1);
+        return pool.appendShared(QString::fromUtf8(value.data(), qsizetype(value.size())));
     }
 
     struct TextHash
@@ -647,6 +646,8 @@ void PacketDecoder::packetDone()
         m_key = TopKey::Rows;
         walkJsonEvents(rows, *this);
     }
+    for (PacketColumn &column : PacketBuilder::data(m_packet).columns)
+        column.squeeze();
     m_state = State::Done;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DataPacket.h"
+#include "core/TextPool_p.h"
 
 #include <QList>
 #include <QSharedData>
@@ -13,7 +14,7 @@
 
 // One column's cells, stored by kind rather than as QVariants (a QVariant is 32 bytes a cell):
 // numbers as doubles with NaN for null (a cell never holds NaN), texts as indexes into a pool
-// of strings with -1 for null, so that a run of equal texts shares one string.
+// of texts with -1 for null, so that a run of equal texts shares one.
 struct PacketColumn
 {
     static constexpr double nullNumber = std::numeric_limits<double>::quiet_NaN();
@@ -21,7 +22,7 @@ struct PacketColumn
     FieldType type = FieldType::Text;
     std::vector<double> numbers; // Float, DateTime, Integer
     std::vector<qint32> texts; // Text
-    QList<QString> pool;
+    TextPool pool;
 
     bool isText() const { return type == FieldType::Text; }
     bool isNull(int row) const
@@ -41,6 +42,8 @@ struct PacketColumn
     // Null first; texts by UTF-16 units, as QString::compare.
     int compare(int a, int b) const;
     bool equal(int row, const PacketColumn &other, int otherRow) const;
+    // Gives back what the storage reserved beyond what it holds.
+    void squeeze();
 };
 
 class DataPacketData : public QSharedData

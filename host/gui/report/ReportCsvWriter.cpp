@@ -58,6 +58,6 @@ void writeReportCsv(QIODevice &device, const ReportDefinition &definition, const
     }
     writeLine(out, groupHeadings, columnHeadings, parameterHeadings);
     for (int row = 0; row < table.rowCount(); ++row)
-        writeLine(out, table.groupCells.at(row), table.cells.at(row), parameterValues);
+        writeLine(out, table.groupCells(row), table.cells(row), parameterValues);
     out.flush();
 }

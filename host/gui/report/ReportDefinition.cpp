@@ -310,6 +310,8 @@ void readCounts(const Reader &reader, const QJsonObject &root, ReportDefinition 
     const QString valuesPath = Reader::join(path, QStringLiteral("values"));
     const QJsonArray values =
         reader.array(counts.value(QStringLiteral("values")), valuesPath, true);
+    if (values.size() > reportLevelLimit)
+        reader.fail(valuesPath, QStringLiteral("tem mais de %1 valores").arg(reportLevelLimit));
     for (int i = 0; i < values.size(); ++i) {
         const QString itemPath = Reader::item(valuesPath, i);
         const QJsonObject object = reader.object(values.at(i), itemPath, {"value", "label"});
@@ -399,6 +401,9 @@ ReportDefinition parseReportDefinition(const QByteArray &json, const QString &fi
     if (root.contains(QStringLiteral("groups"))) {
         const QJsonArray groups =
             reader.array(root.value(QStringLiteral("groups")), QStringLiteral("groups"), false);
+        if (groups.size() > reportLevelLimit)
+            reader.fail(QStringLiteral("groups"),
+                        QStringLiteral("tem mais de %1 níveis").arg(reportLevelLimit));
         for (int i = 0; i < groups.size(); ++i) {
             const QString path = Reader::item(QStringLiteral("groups"), i);
             const QJsonObject object =

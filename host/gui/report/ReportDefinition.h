@@ -85,6 +85,9 @@ struct HOST_EXPORT ReportBand
     double fontScale = 1.0;
 };
 
+// The most group levels and counts a definition may have: a report keeps them a byte a row.
+constexpr int reportLevelLimit = 255;
+
 struct HOST_EXPORT ReportDefinition
 {
     QString fileName;

@@ -6,8 +6,11 @@
 
 namespace {
 
-// Enough for the values that repeat; names that never repeat are not kept.
-constexpr int knownLimit = 4096;
+// Enough for the values that repeat down a column (codes, amounts, dates, marks), which are short;
+// longer texts (names) mostly differ from row to row and are looked up each time, so that the
+// table stays a few hundred kilobytes whatever the report's size.
+constexpr int knownLimit = 256;
+constexpr qsizetype knownLength = 24;
 
 } // namespace
 
@@ -20,16 +23,27 @@ ReportGlyphLine::ReportGlyphLine(const QFont &font, const QPaintDevice &device)
 
 const ReportGlyphLine::Glyphs &ReportGlyphLine::glyphsOf(const QString &text)
 {
-    auto known = m_known.constFind(text);
-    if (known != m_known.constEnd())
-        return known.value();
+    const bool keep = text.size() <= knownLength;
+    if (keep) {
+        auto known = m_known.constFind(text);
+        if (known != m_known.constEnd())
+            return known.value();
+    }
     Glyphs glyphs;
     glyphs.indexes = m_font.glyphIndexesForString(text);
     for (const quint32 index : glyphs.indexes)
         glyphs.complete = glyphs.complete && index != 0;
-    glyphs.advances = m_font.advancesForGlyphIndexes(glyphs.indexes, QRawFont::KernedAdvances);
-    for (const QPointF &advance : glyphs.advances)
+    const QList<QPointF> advances =
+        m_font.advancesForGlyphIndexes(glyphs.indexes, QRawFont::KernedAdvances);
+    glyphs.advances.reserve(advances.size());
+    for (const QPointF &advance : advances) {
+        glyphs.advances.append(advance.x());
         glyphs.width += advance.x();
+    }
+    if (!keep) {
+        m_last = std::move(glyphs);
+        return m_last;
+    }
     if (m_known.size() >= knownLimit)
         m_known.clear();
     return m_known.insert(text, glyphs).value();
@@ -53,7 +67,7 @@ bool ReportGlyphLine::addCell(const QString &text, double left, double width,
     for (int i = 0; i < glyphs.indexes.size(); ++i) {
         m_indexes.append(glyphs.indexes.at(i));
         m_positions.append(QPointF(x, 0));
-        x += glyphs.advances.at(i).x();
+        x += glyphs.advances.at(i);
     }
     return true;
 }

@@ -12,8 +12,8 @@ class QPainter;
 
 // A detail line drawn as one run of glyphs: every cell's text placed in its column, the line
 // handed to the device at once. Drawing each cell as a text of its own costs a shaping pass and
-// a text object per cell, which is most of a report's time. Texts repeat down a column (codes,
-// amounts, dates, marks), so each is looked up in the font once.
+// a text object per cell, which is most of a report's time. Short texts repeat down a column
+// (codes, amounts, dates, marks), so each is looked up in the font once.
 class ReportGlyphLine
 {
 public:
@@ -29,7 +29,7 @@ private:
     struct Glyphs
     {
         QList<quint32> indexes;
-        QList<QPointF> advances;
+        QList<qreal> advances;
         double width = 0;
         bool complete = true;
     };
@@ -38,6 +38,7 @@ private:
 
     QRawFont m_font;
     QHash<QString, Glyphs> m_known;
+    Glyphs m_last; // a text too long to keep
     QList<quint32> m_indexes;
     QList<QPointF> m_positions;
 };

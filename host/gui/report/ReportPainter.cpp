@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -93,44 +94,97 @@ ReportPainter::ReportPainter(const ReportDefinition &definition, const ReportTab
     , m_texts(texts)
 { }
 
-QList<ReportPainter::Item> ReportPainter::items() const
+// Only the lines from the first one still needed to the furthest one looked at are held, so that
+// laying out a report of any size holds a few of its lines at a time.
+class ReportPainter::Items
 {
-    QList<Item> items;
-    const int groups = int(m_definition.groups.size());
-    items.reserve(m_table.rowCount() + 8);
-    QList<int> groupFirstRow(groups, 0);
-    for (int row = 0; row < m_table.rowCount(); ++row) {
+public:
+    Items(const ReportDefinition &definition, const ReportTable &table)
+        : m_definition(definition)
+        , m_table(table)
+        , m_groupFirstRow(definition.groups.size(), 0)
+    { }
+
+    // Whether the report has a line i, made as far as that when it was not yet.
+    bool has(int i)
+    {
+        while (m_base + int(m_held.size()) <= i && !m_ended)
+            makeNext();
+        return i < m_base + int(m_held.size());
+    }
+    const Item &at(int i)
+    {
+        has(i);
+        return m_held.at(std::size_t(i - m_base));
+    }
+    // Lines before i are not asked for again.
+    void release(int i)
+    {
+        m_released = std::max(m_released, i);
+        while (!m_held.empty() && m_base < m_released) {
+            m_held.pop_front();
+            ++m_base;
+        }
+    }
+
+private:
+    void append(const Item &item)
+    {
+        if (m_held.empty() && m_base < m_released)
+            ++m_base; // never asked for: skipped on the way to a later page
+        else
+            m_held.push_back(item);
+    }
+
+    // The lines of the next row, or what follows the last one.
+    void makeNext()
+    {
+        const int groups = int(m_definition.groups.size());
+        const int row = m_nextRow;
+        if (row >= m_table.rowCount()) {
+            if (m_table.rowCount() == 0)
+                append({ItemKind::ColumnHeadings, 0, groups});
+            if (!m_definition.total.isEmpty())
+                append({ItemKind::ReportTotal, 0, 0});
+            if (!m_definition.legend.isEmpty()) {
+                append({ItemKind::Gap, 0, 0});
+                if (!m_definition.legendTitle.isEmpty())
+                    append({ItemKind::LegendTitle, 0, 0});
+                for (int i = 0; i < m_definition.legend.size(); ++i)
+                    append({ItemKind::LegendLine, i, 0});
+            }
+            m_ended = true;
+            return;
+        }
         const int changed = firstChangedGroup(m_definition, m_table, row);
         if (changed < groups) {
             if (row > 0)
-                items.append({ItemKind::Gap, 0, 0});
+                append({ItemKind::Gap, 0, 0});
             for (int level = changed; level < groups; ++level) {
-                items.append({ItemKind::GroupHeading, row, level});
-                groupFirstRow[level] = row;
+                append({ItemKind::GroupHeading, row, level});
+                m_groupFirstRow[level] = row;
             }
         }
         if (row == 0 || changed < groups)
-            items.append({ItemKind::ColumnHeadings, row, groups});
-        items.append({ItemKind::Detail, row, groups});
+            append({ItemKind::ColumnHeadings, row, groups});
+        append({ItemKind::Detail, row, groups});
         for (int level = groups - 1; level >= firstEndingGroup(m_definition, m_table, row);
              --level) {
             if (!m_definition.groups.at(level).total.isEmpty())
-                items.append({ItemKind::GroupTotal, row, level, groupFirstRow.at(level)});
+                append({ItemKind::GroupTotal, row, level, m_groupFirstRow.at(level)});
         }
+        ++m_nextRow;
     }
-    if (m_table.rowCount() == 0)
-        items.append({ItemKind::ColumnHeadings, 0, groups});
-    if (!m_definition.total.isEmpty())
-        items.append({ItemKind::ReportTotal, 0, 0});
-    if (!m_definition.legend.isEmpty()) {
-        items.append({ItemKind::Gap, 0, 0});
-        if (!m_definition.legendTitle.isEmpty())
-            items.append({ItemKind::LegendTitle, 0, 0});
-        for (int i = 0; i < m_definition.legend.size(); ++i)
-            items.append({ItemKind::LegendLine, i, 0});
-    }
-    return items;
-}
+
+    const ReportDefinition &m_definition;
+    const ReportTable &m_table;
+    QList<int> m_groupFirstRow;
+    std::deque<Item> m_held;
+    int m_base = 0; // the index of the first line held
+    int m_released = 0;
+    int m_nextRow = 0;
+    bool m_ended = false;
+};
 
 int ReportPainter::paint(QPagedPaintDevice &device, int firstPage, int lastPage,
                          ReportLineMap *lines) const
@@ -147,7 +201,7 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
                          ReportLineMap *lines) const
 {
     const Metrics metrics = metricsFor(m_definition, device);
-    const QList<Item> all = items();
+    Items all(m_definition, m_table);
     const QList<double> headerHeights =
         bandHeights(m_definition.pageHeader, m_definition, m_texts, metrics, device);
     const QList<double> footerHeights =
@@ -172,13 +226,13 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
     auto blockEnd = [&](int i) {
         int end = i + 1;
         if (isLeading(all.at(i).kind)) {
-            while (end < all.size() && all.at(end - 1).kind != ItemKind::Detail
+            while (all.has(end) && all.at(end - 1).kind != ItemKind::Detail
                    && all.at(end - 1).kind != ItemKind::LegendLine)
                 ++end;
         }
         const ItemKind last = all.at(end - 1).kind;
         if (last == ItemKind::Detail || last == ItemKind::GroupTotal) {
-            while (end < all.size()
+            while (all.has(end)
                    && (all.at(end).kind == ItemKind::GroupTotal
                        || all.at(end).kind == ItemKind::ReportTotal))
                 ++end;
@@ -224,7 +278,8 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
         double used = 0;
         bool placed = false;
         int i = 0;
-        while (i < all.size()) {
+        while (all.has(i)) {
+            all.release(i);
             const Item &item = all.at(i);
             if (item.kind == ItemKind::Gap && !placed) {
                 ++i; // no gap at a page's top
@@ -236,9 +291,9 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
             if (placed && used + blockHeight > capacity + 0.01) {
                 page.end = i;
                 pages.append(page);
-                while (i < all.size() && all.at(i).kind == ItemKind::Gap)
+                while (all.has(i) && all.at(i).kind == ItemKind::Gap)
                     ++i;
-                page = i < all.size() ? continuationOf(i) : Page {i, i};
+                page = all.has(i) ? continuationOf(i) : Page {i, i};
                 used = lineHeight * continuationLines(page);
                 placed = false;
                 continue;
@@ -247,7 +302,7 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
             placed = true;
             ++i;
         }
-        page.end = int(all.size());
+        page.end = i;
         pages.append(page);
     }
 
@@ -345,6 +400,8 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
     };
 
     const int pageCount = int(pages.size());
+    // The lines are made again as the pages are drawn, after the layout's were let go.
+    Items drawn(m_definition, m_table);
     const int from = firstPage > 0 ? std::min(firstPage, pageCount) - 1 : 0;
     const int to = lastPage > 0 ? std::min(lastPage, pageCount) : pageCount;
     for (int p = from; p < std::max(to, from + 1); ++p) {
@@ -386,7 +443,8 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
             y += lineHeight;
         }
         for (int i = page.first; i < page.end; ++i) {
-            const Item &item = all.at(i);
+            drawn.release(i);
+            const Item &item = drawn.at(i);
             const double baseline = y + metrics.ascent;
             switch (item.kind) {
             case ItemKind::GroupHeading:
@@ -400,12 +458,12 @@ int ReportPainter::paint(QPainter &painter, QPagedPaintDevice &device, int first
                 drawHeadings(y);
                 break;
             case ItemKind::Detail: {
-                const QStringList &cells = m_table.cells.at(item.index);
-                for (int c = 0; c < cells.size(); ++c) {
-                    if (!line.addCell(cells.at(c), columnX.at(c) + metrics.padding,
+                for (int c = 0; c < m_definition.columns.size(); ++c) {
+                    const QString cell = m_table.cell(item.index, c);
+                    if (!line.addCell(cell, columnX.at(c) + metrics.padding,
                                       columnW.at(c) - 2 * metrics.padding,
                                       m_definition.columns.at(c).alignment))
-                        drawCell(cells.at(c), c, baseline, plain);
+                        drawCell(cell, c, baseline, plain);
                 }
                 line.draw(painter, baseline);
                 mapLine(p + 1, y, item.index);

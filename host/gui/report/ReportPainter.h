@@ -63,7 +63,8 @@ private:
         bool repeatColumnHeadings = false;
     };
 
-    QList<Item> items() const;
+    // The report's lines in order, made from the rows as the layout reaches them.
+    class Items;
 
     const ReportDefinition &m_definition;
     const ReportTable &m_table;

@@ -14,10 +14,23 @@
 
 namespace {
 
-using ValueReader = std::function<QVariant(int row)>;
+// Reads one field of the visible rows: straight from a client dataset, whose dates are OLE dates
+// read as dates once they have changed, or through the data source's generic access.
+struct ValueReader
+{
+    std::function<QVariant(int row)> read;
+    bool oleDate = false;
 
-// Reads one field of the visible rows: straight from a client dataset (typed by its field, so
-// that its dates read as dates), or through the data source's generic access.
+    explicit operator bool() const { return bool(read); }
+    QVariant valueOf(const QVariant &raw) const
+    {
+        if (!oleDate || !raw.isValid() || raw.isNull())
+            return oleDate ? QVariant() : raw;
+        return QVariant(fromOleDate(raw.toDouble()));
+    }
+    QVariant operator()(int row) const { return valueOf(read(row)); }
+};
+
 ValueReader readerFor(const ReportDefinition &definition, TDataSource &source, const QString &name)
 {
     auto *clientSource = qobject_cast<TClientDataSetSource *>(&source);
@@ -30,17 +43,8 @@ ValueReader readerFor(const ReportDefinition &definition, TDataSource &source, c
                                "têm.")
                     .arg(definition.fileName, name));
         }
-        if (field->DataType() == FieldType::DateTime) {
-            return [dataSet, field](int row) -> QVariant {
-                const QVariant value = dataSet->valueAt(row, field);
-                if (!value.isValid() || value.isNull())
-                    return QVariant();
-                return QVariant(fromOleDate(value.toDouble()));
-            };
-        }
-        return [dataSet, field](int row) {
-            return dataSet->valueAt(row, field);
-        };
+        return {[dataSet, field](int row) { return dataSet->valueAt(row, field); },
+                field->DataType() == FieldType::DateTime};
     }
     if (source.rowCount() > 0) {
         try {
@@ -52,12 +56,69 @@ ValueReader readerFor(const ReportDefinition &definition, TDataSource &source, c
                     .arg(definition.fileName, name));
         }
     }
-    return [&source, name](int row) {
+    return {[&source, name](int row) {
         return source.fieldValue(row, name);
-    };
+    }};
 }
 
 } // namespace
+
+struct ReportTable::Reader
+{
+    struct Column
+    {
+        ValueReader read;
+        ReportField field;
+        // Down a column a value often repeats (a branch, a month, a date): it is written once.
+        mutable QVariant lastRaw;
+        mutable QString lastText;
+        mutable bool set = false;
+    };
+
+    QString textOf(const Column &column, int row) const
+    {
+        const QVariant raw = column.read.read(row);
+        if (!column.set || column.lastRaw != raw) {
+            column.lastText = column.field.shown(
+                formatReportValue(column.read.valueOf(raw), column.field.format, groupThousands));
+            column.lastRaw = raw;
+            column.set = true;
+        }
+        return column.lastText;
+    }
+    QStringList textsOf(const QList<Column> &columns, int row) const
+    {
+        QStringList texts;
+        texts.reserve(columns.size());
+        for (const Column &column : columns)
+            texts << textOf(column, row);
+        return texts;
+    }
+
+    QList<Column> groupColumns;
+    QList<Column> columns;
+    bool groupThousands = true;
+};
+
+QString ReportTable::cell(int row, int column) const
+{
+    return m_reader->textOf(m_reader->columns.at(column), row);
+}
+
+QStringList ReportTable::cells(int row) const
+{
+    return m_reader->textsOf(m_reader->columns, row);
+}
+
+QString ReportTable::groupCell(int row, int index) const
+{
+    return m_reader->textOf(m_reader->groupColumns.at(index), row);
+}
+
+QStringList ReportTable::groupCells(int row) const
+{
+    return m_reader->textsOf(m_reader->groupColumns, row);
+}
 
 ReportTable readReportTable(const ReportDefinition &definition, TDataSource &source,
                             const QString &fallbackTitle, bool groupThousands)
@@ -65,55 +126,51 @@ ReportTable readReportTable(const ReportDefinition &definition, TDataSource &sou
     ReportTable table;
     const int rows = source.isOpen() ? source.rowCount() : 0;
 
-    QList<ValueReader> groupReaders;
-    QList<ReportField> groupFields;
-    for (const ReportGroup &group : definition.groups) {
-        for (const ReportField &field : group.fields) {
-            groupReaders << readerFor(definition, source, field.field);
-            groupFields << field;
+    auto reader = std::make_shared<ReportTable::Reader>();
+    reader->groupThousands = groupThousands;
+    QList<int> groupLevels;
+    for (int level = 0; level < definition.groups.size(); ++level) {
+        for (const ReportField &field : definition.groups.at(level).fields) {
+            reader->groupColumns.append({readerFor(definition, source, field.field), field});
+            groupLevels << level;
         }
     }
-    QList<ValueReader> columnReaders;
     for (const ReportColumn &column : definition.columns)
-        columnReaders << readerFor(definition, source, column.field);
-
-    // Down a column a value often repeats (a branch, a month, a date): it is written once.
-    struct Last
-    {
-        QVariant value;
-        QString text;
-        bool set = false;
-    };
-    auto textOf = [groupThousands](Last &last, const QVariant &value, const ReportField &field) {
-        if (!last.set || last.value != value) {
-            last.text = field.shown(formatReportValue(value, field.format, groupThousands));
-            last.value = value;
-            last.set = true;
-        }
-        return last.text;
-    };
+        reader->columns.append({readerFor(definition, source, column.field), column});
     ValueReader countReader;
     if (!definition.countField.isEmpty())
         countReader = readerFor(definition, source, definition.countField);
-    QList<Last> lastGroup(groupReaders.size());
-    QList<Last> lastColumn(columnReaders.size());
 
-    table.groupCells.reserve(rows);
-    table.cells.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
-        QStringList groupCells;
-        groupCells.reserve(groupReaders.size());
-        for (int i = 0; i < groupReaders.size(); ++i)
-            groupCells << textOf(lastGroup[i], groupReaders.at(i)(row), groupFields.at(i));
-        QStringList cells;
-        cells.reserve(columnReaders.size());
-        for (int i = 0; i < columnReaders.size(); ++i)
-            cells << textOf(lastColumn[i], columnReaders.at(i)(row), definition.columns.at(i));
-        table.groupCells << groupCells;
-        table.cells << cells;
-        if (countReader)
-            table.countKeys << countReader(row).toString().trimmed();
+    const int groups = int(definition.groups.size());
+    if (groups > reportLevelLimit || definition.counts.size() > reportLevelLimit) {
+        throw ReportDefinitionError(
+            QStringLiteral("A definição de relatório '%1' tem mais de %2 grupos ou contagens.")
+                .arg(definition.fileName)
+                .arg(reportLevelLimit));
     }
+    QStringList previous(reader->groupColumns.size());
+    table.m_changedGroup.reserve(rows);
+    table.m_count.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        int changed = row == 0 ? 0 : groups;
+        for (int i = 0; i < reader->groupColumns.size(); ++i) {
+            QString text = reader->textOf(reader->groupColumns.at(i), row);
+            if (changed == groups && text != previous.at(i))
+                changed = groupLevels.at(i);
+            previous[i] = std::move(text);
+        }
+        table.m_changedGroup << quint8(changed);
+        int count = -1;
+        if (countReader) {
+            const QString key = countReader(row).toString().trimmed();
+            for (int i = 0; i < definition.counts.size() && count < 0; ++i) {
+                if (definition.counts.at(i).value == key)
+                    count = i;
+            }
+        }
+        table.m_count << quint8(count + 1);
+    }
+    table.m_reader = std::move(reader);
 
     if (!definition.titleField.isEmpty() && rows > 0)
         table.title = readerFor(definition, source, definition.titleField)(0).toString().trimmed();
@@ -145,25 +202,14 @@ QString groupHeading(const ReportDefinition &definition, const ReportTable &tabl
     const int first = firstCellOf(definition, level);
     for (int i = 0; i < group.fields.size(); ++i) {
         const QString placeholder = QLatin1Char('{') + group.fields.at(i).field + QLatin1Char('}');
-        text.replace(placeholder, table.groupCells.at(row).at(first + i), Qt::CaseInsensitive);
+        text.replace(placeholder, table.groupCell(row, first + i), Qt::CaseInsensitive);
     }
     return text;
 }
 
 int firstChangedGroup(const ReportDefinition &definition, const ReportTable &table, int row)
 {
-    if (row == 0)
-        return 0;
-    const QStringList &current = table.groupCells.at(row);
-    const QStringList &previous = table.groupCells.at(row - 1);
-    int cell = 0;
-    for (int level = 0; level < definition.groups.size(); ++level) {
-        for (int i = 0; i < definition.groups.at(level).fields.size(); ++i, ++cell) {
-            if (current.at(cell) != previous.at(cell))
-                return level;
-        }
-    }
-    return int(definition.groups.size());
+    return std::min(table.firstChangedGroup(row), int(definition.groups.size()));
 }
 
 int firstEndingGroup(const ReportDefinition &definition, const ReportTable &table, int row)
@@ -176,16 +222,20 @@ int firstEndingGroup(const ReportDefinition &definition, const ReportTable &tabl
 QString countsText(const ReportDefinition &definition, const ReportTable &table, int first,
                    int last)
 {
-    QList<int> counts(definition.counts.size(), 0);
-    for (int row = std::max(0, first); row <= last && row < table.countKeys.size(); ++row) {
-        for (int i = 0; i < definition.counts.size(); ++i) {
-            if (table.countKeys.at(row) == definition.counts.at(i).value)
-                ++counts[i];
-        }
+    // A row counts as the first count of its value; a later count of the same value counts it too.
+    QList<int> byFirst(definition.counts.size(), 0);
+    for (int row = std::max(0, first); row <= last && row < table.rowCount(); ++row) {
+        const int count = table.countOf(row);
+        if (count >= 0 && count < byFirst.size())
+            ++byFirst[count];
     }
     QStringList parts;
-    for (int i = 0; i < definition.counts.size(); ++i)
-        parts << QStringLiteral("%1: %2").arg(definition.counts.at(i).label).arg(counts.at(i));
+    for (int i = 0; i < definition.counts.size(); ++i) {
+        int same = 0;
+        while (definition.counts.at(same).value != definition.counts.at(i).value)
+            ++same;
+        parts << QStringLiteral("%1: %2").arg(definition.counts.at(i).label).arg(byFirst.at(same));
+    }
     return parts.join(QStringLiteral("; "));
 }
 
@@ -202,7 +252,7 @@ QString groupTotal(const ReportDefinition &definition, const ReportTable &table,
     const int cell = firstCellOf(definition, level);
     for (int i = 0; i < group.fields.size(); ++i) {
         const QString placeholder = QLatin1Char('{') + group.fields.at(i).field + QLatin1Char('}');
-        text.replace(placeholder, table.groupCells.at(first).at(cell + i), Qt::CaseInsensitive);
+        text.replace(placeholder, table.groupCell(first, cell + i), Qt::CaseInsensitive);
     }
     return text;
 }

@@ -7,22 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class ReportTable;
 class TDataSource;
-
-// The rows of a report as its outputs write them: the data source's visible rows, in its order,
-// each value already written in its field's format.
-struct HOST_EXPORT ReportTable
-{
-    QString title;
-    // Per row: the values of every group's fields, the outer group's first.
-    QList<QStringList> groupCells;
-    // Per row: one text per column.
-    QList<QStringList> cells;
-    // Per row: the value of the definition's count field, as a text.
-    QStringList countKeys;
-
-    int rowCount() const { return int(cells.size()); }
-};
 
 // Reads the rows without moving the dataset. A closed source gives no rows. A field the
 // definition names that the rows lack raises ReportDefinitionError naming both. The title is
@@ -30,6 +18,40 @@ struct HOST_EXPORT ReportTable
 // groupThousands false writes numbers without thousands separators (for data files).
 HOST_EXPORT ReportTable readReportTable(const ReportDefinition &definition, TDataSource &source,
                                         const QString &fallbackTitle, bool groupThousands = true);
+
+// The rows of a report as its outputs write them: the data source's visible rows, in its order,
+// each value written in its field's format as an output asks for it. Only where the groups change
+// and what each row counts as are kept, a few bytes a row, so that a report of any size holds no
+// copy of its rows; the source must stay as it was read while the table is in use.
+class HOST_EXPORT ReportTable
+{
+public:
+    QString title;
+
+    int rowCount() const { return int(m_changedGroup.size()); }
+    // The text of a column of the detail line.
+    QString cell(int row, int column) const;
+    QStringList cells(int row) const;
+    // The values of every group's fields, the outer group's first.
+    QString groupCell(int row, int index) const;
+    QStringList groupCells(int row) const;
+    // The first group level whose fields differ from the previous row's (0 for the first row);
+    // the number of groups when none changed.
+    int firstChangedGroup(int row) const { return m_changedGroup.at(row); }
+    // The index of the first of the definition's counts whose value the row's count field has;
+    // -1 when none has it.
+    int countOf(int row) const { return int(m_count.at(row)) - 1; }
+
+private:
+    friend ReportTable readReportTable(const ReportDefinition &, TDataSource &, const QString &,
+                                       bool);
+    struct Reader;
+
+    std::shared_ptr<const Reader> m_reader;
+    // A byte each: a definition has at most reportLevelLimit group levels and counts.
+    QList<quint8> m_changedGroup;
+    QList<quint8> m_count; // countOf + 1
+};
 
 // The heading of group level for a row: its text with {FIELD} replaced by the row's values.
 HOST_EXPORT QString groupHeading(const ReportDefinition &definition, const ReportTable &table,

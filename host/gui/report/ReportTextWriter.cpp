@@ -46,9 +46,9 @@ void writeReportText(QIODevice &device, const ReportDefinition &definition,
     QList<int> widths;
     for (const ReportColumn &column : definition.columns)
         widths << std::max(column.width, int(column.heading.size()));
-    for (const QStringList &cells : table.cells) {
+    for (int row = 0; row < table.rowCount(); ++row) {
         for (int c = 0; c < columns; ++c)
-            widths[c] = std::max(widths.at(c), int(cells.at(c).size()));
+            widths[c] = std::max(widths.at(c), int(table.cell(row, c).size()));
     }
     const int groups = int(definition.groups.size());
     const QString detailIndent = levelIndent.repeated(groups);
@@ -104,7 +104,7 @@ void writeReportText(QIODevice &device, const ReportDefinition &definition,
         }
         if (row == 0 || changed < groups)
             writeHeadings();
-        writeCells(table.cells.at(row));
+        writeCells(table.cells(row));
         for (int level = groups - 1; level >= firstEndingGroup(definition, table, row); --level) {
             const QString total =
                 groupTotal(definition, table, level, groupFirstRow.at(level), row);

@@ -1,9 +1,11 @@
 #include "core/DataPacketCodec.h"
 #include "CoreTestData.h"
+#include "core/ClientDataSet.h"
 #include "core/VariantJson.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <ostream>
@@ -93,6 +95,51 @@ TEST(DataPacketCodec, TextsRepeatedOutOfOrderShareAndStayCorrect)
     for (int row = 0; row < packet.rowCount(); ++row)
         EXPECT_EQ(packet.value(row, 0).toString(), expected.at(row)) << row;
     EXPECT_EQ(decodePacket(encodePacketText(packet)), packet);
+}
+
+// A column of mostly different texts (names unique to their row) is stored apart from one whose
+// texts repeat: every kind of text still reads back as it came, compares equal to the same text
+// built in place, and sorts as QString::compare sorts.
+TEST(DataPacketCodec, ManyDifferentTextsReadSortAndCompareAsTheyCame)
+{
+    const QStringList kinds = {
+        QStringLiteral("Filial %1"), QStringLiteral("São João %1"),  QStringLiteral("ÿ%1 ÀÉ"),
+        QStringLiteral("Ā%1"),       QStringLiteral("€ %1 preço"),   QStringLiteral("日本 %1"),
+        QStringLiteral("%1 😀"),      QStringLiteral("%1\u00a0nbsp"), QStringLiteral("Z%1"),
+    };
+    constexpr int rows = 20000; // past the point where the decoder stops looking texts up
+    DataPacket built;
+    built.addField(QStringLiteral("T"), FieldType::Text, 50);
+    QStringList expected;
+    json document = {{"fields", {{{"name", "T"}, {"type", "text"}, {"size", 50}}}},
+                     {"rows", json::array()}};
+    for (int row = 0; row < rows; ++row) {
+        const QString text = row % 1000 == 0 ? QString() : kinds.at(row % kinds.size()).arg(row);
+        expected << text;
+        built.appendRow({text});
+        document["rows"].push_back({text.toStdString()});
+    }
+    const std::string body = document.dump();
+    const DataPacket packet = decodePacket(std::string_view(body));
+    ASSERT_EQ(packet.rowCount(), rows);
+    for (int row = 0; row < rows; ++row) {
+        ASSERT_EQ(packet.value(row, 0).toString(), expected.at(row)) << row;
+        ASSERT_TRUE(packet.value(row, 0).isValid());
+    }
+    EXPECT_EQ(packet, built);
+    EXPECT_EQ(decodePacket(encodePacketText(packet)), packet);
+
+    TClientDataSet dataSet;
+    dataSet.setData(packet);
+    dataSet.setIndexFieldNames(QStringLiteral("T"));
+    QStringList sorted = expected;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+    const TField *field = dataSet.FieldByName(QStringLiteral("T"));
+    QStringList order;
+    for (int row = 0; row < dataSet.RecordCount(); ++row)
+        order << dataSet.valueAt(row, field).toString();
+    EXPECT_EQ(order, sorted);
 }
 
 // A text's size is in characters: one of exactly the field's size fits whatever its bytes, one

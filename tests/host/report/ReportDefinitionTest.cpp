@@ -109,7 +109,19 @@ TEST_F(ReportDefinitionTest, AMalformedDefinitionIsNamedWithItsFault)
         QString to;
         QString fault;
     };
+    // Levels and counts past what a report keeps per row.
+    const QString group = QStringLiteral(
+        R"(, { "fields": [ { "field": "CDFILIAL" } ], "text": "Filial {CDFILIAL}" })");
+    const QString count = QStringLiteral(R"({ "value": "S", "label": "sim" })");
+    const auto counts = [&count](int n) {
+        return QStringLiteral(R"("counts": { "field": "IDCARDLIBAGRE", "values": [ %1 ] }, )")
+            .arg(QStringList(n, count).join(QStringLiteral(", ")));
+    };
     const QList<Case> cases = {
+        {"\"Filial {CDFILIAL}\" } ]", "\"Filial {CDFILIAL}\" }" + group.repeated(255) + " ]",
+         "groups: tem mais de 255 níveis"},
+        {"\"pageFooter\"", counts(256) + "\"pageFooter\"",
+         "counts.values: tem mais de 255 valores"},
         {"\"code\"", "{\"code\"", "JSON mal formado na linha 2, coluna 6 (unterminated object)"},
         {"[ { \"field\": \"NMSERVICO\", \"heading\": \"Serviço\", \"width\": 20 } ]", "[ ]",
          "columns: não pode ser vazia"},
@@ -170,6 +182,18 @@ TEST_F(ReportDefinitionTest, AMalformedDefinitionIsNamedWithItsFault)
         failureOf([&] { engine.preview(unknown); }),
         QStringLiteral("A definição de relatório '%1' lê o campo 'XPTO', que os dados não têm.")
             .arg(QDir(unknown.reportsDir).filePath(QStringLiteral("TST001.json"))));
+
+    // As many levels and counts as a report keeps work.
+    text = QString::fromUtf8(validDefinition);
+    text.replace(QStringLiteral("\"Filial {CDFILIAL}\" } ]"),
+                 "\"Filial {CDFILIAL}\" }" + group.repeated(254) + " ]");
+    text.replace(QStringLiteral("\"pageFooter\""), counts(255) + "\"pageFooter\"");
+    ReportJob widest = job(QStringLiteral("TST001"));
+    widest.reportsDir = definitionFolder(QStringLiteral("TST001"), text.toUtf8());
+    dialogs().clear();
+    dialogs().answerSaveFile(scratch("widest.txt"));
+    engine.saveAsText(widest);
+    EXPECT_EQ(fileLines(scratch("widest.txt")).filter(QStringLiteral("Filial 0001")).size(), 255);
 
     // And the untouched definition works.
     ReportJob valid = job(QStringLiteral("TST001"));

@@ -607,6 +607,18 @@ TEST_F(ReportOutputTest, PrintKeepsToThePagesChosen)
                               .section(QLatin1Char(' '), -1);
     EXPECT_GT(total.toInt(), 3);
     EXPECT_FALSE(linesWith(pages.at(1), QStringLiteral("Página 3 de %1").arg(total)).isEmpty());
+
+    // The same pages as in the whole report: the rows before the range are laid out, not lost.
+    DialogAnswer all;
+    all.result = mrOk;
+    all.extra = {{"outputFileName", scratch("all.pdf")}};
+    dialogs().expect(DialogKind::Print, all);
+    engine.print(job());
+    const QStringList allPages =
+        pdfText(scratch("all.pdf")).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(QString::number(allPages.size()), total);
+    EXPECT_EQ(simplifiedLines(pages.at(0)), simplifiedLines(allPages.at(1)));
+    EXPECT_EQ(simplifiedLines(pages.at(1)), simplifiedLines(allPages.at(2)));
 }
 
 TEST_F(ReportOutputTest, PreviewCanPrintFromItsWindow)
