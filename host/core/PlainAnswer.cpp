@@ -1,4 +1,5 @@
 #include "core/PlainAnswer.h"
+#include "core/DataPacketDecoder_p.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,8 @@ namespace {
 
 // As deep as variantFromJson takes nested arrays.
 constexpr int maxDepth = 32;
+// Deeper JSON inside a packet, which no packet has, is left to the general parser's own stack.
+constexpr int maxPacketDepth = 64;
 
 bool isDigit(char c)
 {
@@ -82,6 +85,7 @@ private:
     }
     bool key(std::string_view &name);
     bool string(QString &text);
+    bool stringView(std::string_view &text);
     bool escape();
     bool hex4(char32_t &code);
     bool utf8Sequence();
@@ -90,6 +94,11 @@ private:
     bool integer(qint32 &value);
     bool floating(double &value);
     bool variant(Variant &value, int depth);
+    bool packet(Variant &value);
+    template<class Handler>
+    bool events(Handler &handler, int depth);
+    template<class Handler>
+    bool numberEvent(Handler &handler);
     bool list(QList<Variant> &values, int depth);
 
     const char *m_at;
@@ -156,6 +165,16 @@ bool PlainAnswerReader::key(std::string_view &name)
 // After the opening quote.
 bool PlainAnswerReader::string(QString &text)
 {
+    std::string_view utf8;
+    if (!stringView(utf8))
+        return false;
+    text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return true;
+}
+
+// After the opening quote; the text lasts until the next string is read.
+bool PlainAnswerReader::stringView(std::string_view &text)
+{
     const char *start = m_at;
     bool escaped = false;
     m_unescaped.clear();
@@ -164,9 +183,9 @@ bool PlainAnswerReader::string(QString &text)
         if (c == '"') {
             if (escaped) {
                 m_unescaped.append(start, m_at);
-                text = QString::fromUtf8(m_unescaped.data(), qsizetype(m_unescaped.size()));
+                text = m_unescaped;
             } else {
-                text = QString::fromUtf8(start, m_at - start);
+                text = std::string_view(start, std::size_t(m_at - start));
             }
             ++m_at;
             return true;
@@ -406,10 +425,125 @@ bool PlainAnswerReader::variant(Variant &value, int depth)
         if (depth >= maxDepth || !list(items, depth + 1))
             return false;
         value = Variant::fromArray(items);
+    } else if (kind == "packet") {
+        if (!packet(value))
+            return false;
     } else {
         return false;
     }
     return take('}');
+}
+
+// A refused packet is told by the general decoder.
+bool PlainAnswerReader::packet(Variant &value)
+{
+    PacketDecoder decoder;
+    try {
+        if (!events(decoder, 0) || !decoder.done())
+            return false;
+        value = Variant::fromPacket(decoder.take());
+    } catch (const PacketError &) {
+        return false;
+    }
+    return true;
+}
+
+// One JSON value, as the general parser hands it to a handler (see JsonEvents_p.h).
+template<class Handler>
+bool PlainAnswerReader::events(Handler &handler, int depth)
+{
+    skipSpace();
+    if (m_at == m_end || depth > maxPacketDepth)
+        return false;
+    switch (*m_at) {
+    case 'n':
+        if (!word("null"))
+            return false;
+        handler.null();
+        return true;
+    case 't':
+    case 'f': {
+        const bool value = *m_at == 't';
+        if (!word(value ? "true" : "false"))
+            return false;
+        handler.boolean(value);
+        return true;
+    }
+    case '"': {
+        ++m_at;
+        std::string_view text;
+        if (!stringView(text))
+            return false;
+        handler.string(text);
+        return true;
+    }
+    case '[':
+        ++m_at;
+        handler.startArray();
+        if (!take(']')) {
+            do {
+                if (!events(handler, depth + 1))
+                    return false;
+            } while (take(','));
+            if (!take(']'))
+                return false;
+        }
+        handler.endArray();
+        return true;
+    case '{':
+        ++m_at;
+        handler.startObject();
+        if (!take('}')) {
+            do {
+                std::string_view name;
+                if (!take('"') || !stringView(name))
+                    return false;
+                handler.key(name);
+                if (!take(':') || !events(handler, depth + 1))
+                    return false;
+            } while (take(','));
+            if (!take('}'))
+                return false;
+        }
+        handler.endObject();
+        return true;
+    default:
+        return numberEvent(handler);
+    }
+}
+
+// Typed as the general parser types it: a negative integer, a non-negative one, or a float,
+// which an integer too long for 64 bits becomes there.
+template<class Handler>
+bool PlainAnswerReader::numberEvent(Handler &handler)
+{
+    std::string_view token;
+    bool integral = false;
+    if (!numberToken(token, integral))
+        return false;
+    const char *first = token.data();
+    const char *last = first + token.size();
+    if (integral && *first == '-') {
+        qint64 value = 0;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (error == std::errc() && end == last) {
+            handler.integer(value);
+            return true;
+        }
+    } else if (integral) {
+        quint64 value = 0;
+        const auto [end, error] = std::from_chars(first, last, value);
+        if (error == std::errc() && end == last) {
+            handler.unsignedInteger(value);
+            return true;
+        }
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || !std::isfinite(value))
+        return false;
+    handler.number(value);
+    return true;
 }
 
 bool PlainAnswerReader::list(QList<Variant> &values, int depth)
@@ -434,10 +568,6 @@ bool PlainAnswerReader::list(QList<Variant> &values, int depth)
 bool decodePlainAnswer(std::string_view text, PlainAnswer &answer)
 {
     answer = PlainAnswer();
-    // A packet's key (or a text "packet", left to the general decoder too): an answer with
-    // packets is long, and streams its packets as it is parsed.
-    if (text.find("\"packet\"") != std::string_view::npos)
-        return false;
     PlainAnswerReader reader(text);
     return reader.read(answer);
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 // The answer of a call that went well, as the server sends nearly all of them:
-// {"ok": true, "result": v, "args": [v, ...]} with no packet in its variants, a few hundred bytes.
+// {"ok": true, "result": v, "args": [v, ...]}.
 struct PlainAnswer
 {
     Variant result;
@@ -17,6 +17,6 @@ struct PlainAnswer
 
 // Reads such an answer straight from its text, with no tree, giving what
 // variantFromJson(parseStreamingPackets(text)) gives. False for any other text (another shape or
-// key, a packet, a value the protocol refuses, a text that is not JSON): the general decoder
+// key, a value or packet the protocol refuses, a text that is not JSON): the general decoder
 // then reads it and tells what is wrong with it.
 HOST_CORE_EXPORT bool decodePlainAnswer(std::string_view text, PlainAnswer &answer);

@@ -1,5 +1,7 @@
+#include "CoreTestData.h"
 #include "RandomVariant.h"
 
+#include "core/DataPacketCodec.h"
 #include "core/PlainAnswer.h"
 #include "core/VariantJson.h"
 
@@ -97,6 +99,28 @@ TEST(PlainAnswer, ReadsWhatTheGeneralDecoderReads)
         expectSameAsGeneral(text);
 }
 
+// The packet decoder takes the same events from either parser: the numbers typed alike.
+TEST(PlainAnswer, ReadsPacketsAsTheGeneralDecoderReadsThem)
+{
+    const std::string packet = encodePacketText(branchServicePacket()).toStdString();
+    const std::string fields =
+        R"("fields":[{"name":"T","type":"text","size":9},{"name":"D","type":"datetime"},)"
+        R"({"name":"F","type":"float"},{"name":"I","type":"integer"}])";
+    const std::string texts[] = {
+        R"({"ok":true,"result":{"packet":)" + packet + R"(},"args":[{"packet":)" + packet + "}]}",
+        R"({"ok":true,"result":{"array":[{"int":0},"",{"packet":)" + packet + R"(}]},"args":[]})",
+        R"({"ok":true,"result":{"packet":{)" + fields
+            + R"(,"rows":[["\u00e7\"\\", 45292, -0, -2147483648],)"
+              R"(["", 45292.75e0, 18446744073709551615, 2147483647],)"
+              R"([null, null, 1e-5, null], [" x ", 1E4, 123456789012345678901234567890, 0]]}},)"
+              R"("args":[]})",
+        R"({"ok":true,"result":{"packet":{"rows":[["a",1,2.5,3]],)" + fields + R"(}},"args":[]})",
+        R"({"ok":true,"result":{"packet":{ "fields" : [ ] , "rows" : [ ] }},"args":[]})",
+    };
+    for (const std::string &text : texts)
+        expectSameAsGeneral(text);
+}
+
 TEST(PlainAnswer, RandomAnswersReadAsTheGeneralDecoderReadsThem)
 {
     RandomVariant random(7);
@@ -150,7 +174,18 @@ INSTANTIATE_TEST_SUITE_P(
         Refused {"repeatedKey", R"({"ok":true,"result":null,"result":"x","args":[]})"},
         Refused {"otherKey", R"({"ok":true,"result":null,"args":[],"error":{}})"},
         Refused {"escapedKey", R"({"\u006fk":true,"result":null,"args":[]})"},
-        Refused {"packet", R"({"ok":true,"result":{"packet":{"fields":[],"rows":[]}})" + tail},
+        Refused {"packetWithoutRows", R"({"ok":true,"result":{"packet":{"fields":[]}})" + tail},
+        Refused {"packetBadRow",
+                 R"({"ok":true,"result":{"packet":{"fields":[{"name":"A","type":"integer"}],)"
+                 R"("rows":[["x"]]}})"
+                     + tail},
+        Refused {"packetIntFraction",
+                 R"({"ok":true,"result":{"packet":{"fields":[{"name":"A","type":"integer"}],)"
+                 R"("rows":[[1.0]]}})"
+                     + tail},
+        Refused {"packetNotObject", R"({"ok":true,"result":{"packet":[1]})" + tail},
+        Refused {"packetAndKey",
+                 R"({"ok":true,"result":{"packet":{"fields":[],"rows":[]},"int":1})" + tail},
         Refused {"bareNumber", R"({"ok":true,"result":5)" + tail},
         Refused {"twoKeys", R"({"ok":true,"result":{"int":1,"float":2})" + tail},
         Refused {"unknownKind", R"({"ok":true,"result":{"long":1})" + tail},
