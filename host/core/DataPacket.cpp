@@ -37,8 +37,20 @@ int textLength(const QString &text)
     return int(count);
 }
 
+namespace {
+
+// Every variant holds a packet and few are one: the empty ones share this data until written
+// to. Never freed, so that no packet outlives it at exit.
+const QSharedDataPointer<DataPacketData> &emptyPacketData()
+{
+    static const auto *empty = new QSharedDataPointer<DataPacketData>(new DataPacketData);
+    return *empty;
+}
+
+} // namespace
+
 DataPacket::DataPacket()
-    : d(new DataPacketData)
+    : d(emptyPacketData())
 { }
 
 DataPacket::DataPacket(const DataPacket &other) = default;

@@ -32,6 +32,22 @@ TEST(DataPacket, StoresCellsInTheirNormalForm)
     EXPECT_EQ(packet.value(1, 1), QVariant(46096.5));
 }
 
+// Empty packets share their data until one is written to.
+TEST(DataPacket, FillingOneEmptyPacketLeavesTheOthersEmpty)
+{
+    DataPacket filled;
+    const DataPacket untouched;
+    filled.addField(QStringLiteral("I"), FieldType::Integer);
+    filled.appendRow({1});
+    const DataPacket later;
+    EXPECT_EQ(filled.fieldCount(), 1);
+    EXPECT_EQ(filled.rowCount(), 1);
+    for (const DataPacket *empty : {&untouched, &later}) {
+        EXPECT_EQ(empty->fieldCount(), 0);
+        EXPECT_EQ(empty->rowCount(), 0);
+    }
+}
+
 TEST(DataPacket, RefusesValuesThatDoNotFit)
 {
     DataPacket packet;
