@@ -160,7 +160,8 @@ HttpReply TNetConnection::exchange(HttpChannel &channel, const std::string &path
     m_inFlight = nullptr;
     // Beside the dialogs' trace: a test driving the real windows from outside knows a call is
     // over (what it brings is on the screen once the events after it have run).
-    if (qEnvironmentVariableIsSet("HOST_DIALOG_TRACE"))
+    static const bool traced = qEnvironmentVariableIsSet("HOST_DIALOG_TRACE");
+    if (traced)
         qInfo().noquote() << "answer:" << context.description();
     return reply;
 }
