@@ -552,6 +552,8 @@ bool PlainAnswerReader::list(QList<Variant> &values, int depth)
         return false;
     if (take(']'))
         return true;
+    // A call's lists are short: room for a few saves growing one item at a time.
+    values.reserve(4);
     for (;;) {
         Variant item;
         if (!variant(item, depth))

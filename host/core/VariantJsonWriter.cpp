@@ -3,68 +3,85 @@
 #include "core/VariantJson.h"
 
 #include <charconv>
-#include <cstdio>
+
+namespace {
+
+// The most bytes one UTF-16 unit takes written: a control character as \u00XX.
+constexpr qsizetype maxBytesPerUnit = 6;
+
+char *escaped(char *out, const char *text)
+{
+    while (*text)
+        *out++ = *text++;
+    return out;
+}
+
+} // namespace
 
 void appendJsonString(std::string &out, QStringView text)
 {
-    out.reserve(out.size() + std::size_t(text.size()) + 2);
-    out.push_back('"');
+    // Written through a pointer into room made once: a call's texts go through here.
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(text.size() * maxBytesPerUnit) + 2);
+    char *at = out.data() + start;
+    *at++ = '"';
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = units[i];
-        if (unit < 0x80) {
+        if (unit >= 0x20 && unit < 0x80 && unit != '"' && unit != '\\') {
+            *at++ = char(unit);
+        } else if (unit < 0x80) {
             switch (unit) {
             case '"':
-                out += "\\\"";
+                at = escaped(at, "\\\"");
                 break;
             case '\\':
-                out += "\\\\";
+                at = escaped(at, "\\\\");
                 break;
             case '\b':
-                out += "\\b";
+                at = escaped(at, "\\b");
                 break;
             case '\f':
-                out += "\\f";
+                at = escaped(at, "\\f");
                 break;
             case '\n':
-                out += "\\n";
+                at = escaped(at, "\\n");
                 break;
             case '\r':
-                out += "\\r";
+                at = escaped(at, "\\r");
                 break;
             case '\t':
-                out += "\\t";
+                at = escaped(at, "\\t");
                 break;
-            default:
-                if (unit < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(unit));
-                    out += escaped;
-                } else {
-                    out.push_back(char(unit));
-                }
+            default: {
+                static const char hex[] = "0123456789abcdef";
+                at = escaped(at, "\\u00");
+                *at++ = hex[unit >> 4];
+                *at++ = hex[unit & 0xF];
+            }
             }
         } else if (unit < 0x800) {
-            out.push_back(char(0xC0 | (unit >> 6)));
-            out.push_back(char(0x80 | (unit & 0x3F)));
+            *at++ = char(0xC0 | (unit >> 6));
+            *at++ = char(0x80 | (unit & 0x3F));
         } else if (QChar::isHighSurrogate(unit) && i + 1 < size
                    && QChar::isLowSurrogate(units[i + 1])) {
             const char32_t code = QChar::surrogateToUcs4(unit, units[i + 1]);
             ++i;
-            out.push_back(char(0xF0 | (code >> 18)));
-            out.push_back(char(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (code & 0x3F)));
+            *at++ = char(0xF0 | (code >> 18));
+            *at++ = char(0x80 | ((code >> 12) & 0x3F));
+            *at++ = char(0x80 | ((code >> 6) & 0x3F));
+            *at++ = char(0x80 | (code & 0x3F));
         } else if (QChar::isSurrogate(unit)) {
-            out.push_back('?');
+            *at++ = '?';
         } else {
-            out.push_back(char(0xE0 | (unit >> 12)));
-            out.push_back(char(0x80 | ((unit >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (unit & 0x3F)));
+            *at++ = char(0xE0 | (unit >> 12));
+            *at++ = char(0x80 | ((unit >> 6) & 0x3F));
+            *at++ = char(0x80 | (unit & 0x3F));
         }
     }
-    out.push_back('"');
+    *at++ = '"';
+    out.resize(std::size_t(at - out.data()));
 }
 
 void appendVariantJson(std::string &out, const Variant &value)

@@ -38,9 +38,7 @@ constexpr std::uint64_t maxBodyBytes = std::uint64_t(1) << 30;
 // The body may hold a password: overwrite it before the memory goes back to the heap.
 void wipe(std::string &text)
 {
-    volatile char *p = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        p[i] = 0;
+    explicit_bzero(text.data(), text.size());
     text.clear();
 }
 
