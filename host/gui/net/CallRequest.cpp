@@ -2,12 +2,36 @@
 
 #include "core/VariantJsonWriter.h"
 
-std::string callRequestBody(const QString &session, const QString &object, const QString &method,
-                            const QList<NetArg> &args)
+#include <cstring>
+
+namespace {
+
+const std::string &jsonOf(const QString &text, QString &cachedText, std::string &cachedJson)
 {
+    if (cachedJson.empty() || text != cachedText) {
+        cachedJson.clear();
+        appendJsonString(cachedJson, text);
+        cachedText = text;
+    }
+    return cachedJson;
+}
+
+} // namespace
+
+CallRequestWriter::~CallRequestWriter()
+{
+    // The session's text is a credential.
+    explicit_bzero(m_sessionJson.data(), m_sessionJson.size());
+}
+
+std::string CallRequestWriter::body(const QString &session, const QString &object,
+                                    const QString &method, const QList<NetArg> &args)
+{
+    const std::string &sessionJson = jsonOf(session, m_session, m_sessionJson);
+    const std::string &objectJson = jsonOf(object, m_object, m_objectJson);
     std::string body;
-    body.reserve(
-        std::size_t(64 + session.size() + object.size() + method.size() + 16 * args.size()));
+    body.reserve(std::size_t(64 + 6 * method.size() + 16 * args.size()) + sessionJson.size()
+                 + objectJson.size());
     // The keys in a tree's order.
     body += "{\"args\":[";
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -18,9 +42,9 @@ std::string callRequestBody(const QString &session, const QString &object, const
     body += "],\"method\":";
     appendJsonString(body, method);
     body += ",\"object\":";
-    appendJsonString(body, object);
+    body += objectJson;
     body += ",\"session\":";
-    appendJsonString(body, session);
+    body += sessionJson;
     body.push_back('}');
     return body;
 }

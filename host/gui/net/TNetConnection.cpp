@@ -1,7 +1,6 @@
 #include "net/TNetConnection.h"
 
 #include "busy/CallWait.h"
-#include "net/CallRequest.h"
 #include "net/CheckResultServ.h"
 #include "net/HttpChannel.h"
 #include "net/WireAnswer.h"
@@ -193,7 +192,7 @@ Variant TNetConnection::call(const QString &method, const QList<NetArg> &args)
 
     const HttpReply reply =
         exchange(*channel, "/call",
-                 callRequestBody(loginContext().sessionToken, m_serverName, method, args), context);
+                 m_requests.body(loginContext().sessionToken, m_serverName, method, args), context);
 
     // Decode everything before writing anything back, so a bad answer changes nothing.
     Variant result;

@@ -24,29 +24,45 @@ std::string treeBody(const QString &session, const QString &object, const QStrin
     return request.dump();
 }
 
-TEST(CallRequest, IsTheTextOfItsTree)
+struct Call
+{
+    QString session;
+    QString object;
+    QString method;
+    QList<NetArg> args;
+};
+
+// One writer for all, as a connection has: what it keeps from a call must not leak into the
+// next one's session or object.
+TEST(CallRequest, EveryBodyIsTheTextOfItsTree)
 {
     QString written = QStringLiteral("antes");
     const QString object = QStringLiteral("CDP31400.rdmLibCardProd");
-    const QList<QList<NetArg>> cases = {
-        {},
-        {QStringLiteral("LRCD")},
-        {QStringLiteral("Liberação \"de\" \\ cardápio\n"), byRef(written), qint32(-3), 2.5, true,
-         QDate(2026, 3, 1), Variant(), Variant::fromArray({Variant::fromInt(1)})},
+    const QString token = QStringLiteral("tok\u00e9n \"1\"");
+    const Call calls[] = {
+        {token, object, QStringLiteral("getAutorizacao"), {}},
+        {token, object, QStringLiteral("getAutorizacao"), {QStringLiteral("LRCD")}},
+        {token,
+         object,
+         QStringLiteral("getMesCard"),
+         {QStringLiteral("Liberação \"de\" \\ cardápio\n"), byRef(written), qint32(-3), 2.5, true,
+          QDate(2026, 3, 1), Variant(), Variant::fromArray({Variant::fromInt(1)})}},
+        {QStringLiteral("outra"), object, QStringLiteral("getMesCard"), {qint32(1)}},
+        {QStringLiteral("outra"), QStringLiteral("CDP31400.outro"), QStringLiteral("m"), {}},
+        {QString(), QString(), QStringLiteral("m"), {}},
+        {token, object, QStringLiteral("getAutorizacao"), {}},
     };
-    for (const QList<NetArg> &args : cases) {
-        EXPECT_EQ(
-            callRequestBody(QStringLiteral("tok\u00e9n"), object, QStringLiteral("getMesCard"),
-                            args),
-            treeBody(QStringLiteral("tok\u00e9n"), object, QStringLiteral("getMesCard"), args));
-    }
+    CallRequestWriter writer;
+    for (const Call &call : calls)
+        EXPECT_EQ(writer.body(call.session, call.object, call.method, call.args),
+                  treeBody(call.session, call.object, call.method, call.args));
 }
 
 TEST(CallRequest, RefusesANumberTheWireCannotCarry)
 {
-    EXPECT_THROW((void)callRequestBody(QStringLiteral("s"), QStringLiteral("o"),
-                                       QStringLiteral("m"),
-                                       {std::numeric_limits<double>::infinity()}),
+    CallRequestWriter writer;
+    EXPECT_THROW((void)writer.body(QStringLiteral("s"), QStringLiteral("o"), QStringLiteral("m"),
+                                   {std::numeric_limits<double>::infinity()}),
                  ProtocolError);
 }
 
