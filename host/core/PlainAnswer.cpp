@@ -1,6 +1,7 @@
 #include "core/PlainAnswer.h"
 #include "core/DataPacketDecoder_p.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,19 @@ namespace {
 constexpr int maxDepth = 32;
 // Deeper JSON inside a packet, which no packet has, is left to the general parser's own stack.
 constexpr int maxPacketDepth = 64;
+
+// The bytes a string carries as they are: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> plainBytes = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0x20; c < 0x80; ++c)
+        plain[std::size_t(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
+bool isPlain(char c)
+{
+    return plainBytes[static_cast<unsigned char>(c)];
+}
 
 bool isDigit(char c)
 {
@@ -149,13 +163,9 @@ bool PlainAnswerReader::key(std::string_view &name)
     if (!take('"'))
         return false;
     const char *start = m_at;
-    while (m_at < m_end && *m_at != '"') {
-        const unsigned char c = static_cast<unsigned char>(*m_at);
-        if (c == '\\' || c < 0x20 || c >= 0x80)
-            return false;
+    while (m_at < m_end && isPlain(*m_at))
         ++m_at;
-    }
-    if (m_at == m_end)
+    if (m_at == m_end || *m_at != '"')
         return false;
     name = std::string_view(start, std::size_t(m_at - start));
     ++m_at;
@@ -178,7 +188,11 @@ bool PlainAnswerReader::stringView(std::string_view &text)
     const char *start = m_at;
     bool escaped = false;
     m_unescaped.clear();
-    while (m_at < m_end) {
+    for (;;) {
+        while (m_at < m_end && isPlain(*m_at))
+            ++m_at;
+        if (m_at == m_end)
+            return false;
         const unsigned char c = static_cast<unsigned char>(*m_at);
         if (c == '"') {
             if (escaped) {
@@ -197,15 +211,10 @@ bool PlainAnswerReader::stringView(std::string_view &text)
             if (!escape())
                 return false;
             start = m_at;
-        } else if (c < 0x20) {
-            return false;
-        } else if (c < 0x80) {
-            ++m_at;
-        } else if (!utf8Sequence()) {
+        } else if (c < 0x80 || !utf8Sequence()) {
             return false;
         }
     }
-    return false;
 }
 
 // After the backslash.
