@@ -78,7 +78,9 @@ public:
 private:
     void skipSpace()
     {
-        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+        // Compact JSON has none: one test for what is past a space.
+        while (m_at < m_end && static_cast<unsigned char>(*m_at) <= ' '
+               && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
             ++m_at;
     }
     bool take(char c)
