@@ -40,11 +40,12 @@ int textLength(const QString &text)
 namespace {
 
 // Every variant holds a packet and few are one: the empty ones share this data until written
-// to. Never freed, so that no packet outlives it at exit.
+// to. One per thread, so that the server's threads do not all count on one; a packet that
+// outlives its thread keeps the data alive by its own count.
 const QSharedDataPointer<DataPacketData> &emptyPacketData()
 {
-    static const auto *empty = new QSharedDataPointer<DataPacketData>(new DataPacketData);
-    return *empty;
+    thread_local const QSharedDataPointer<DataPacketData> empty(new DataPacketData);
+    return empty;
 }
 
 } // namespace

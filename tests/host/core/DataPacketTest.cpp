@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,21 @@ TEST(DataPacket, FillingOneEmptyPacketLeavesTheOthersEmpty)
         EXPECT_EQ(empty->fieldCount(), 0);
         EXPECT_EQ(empty->rowCount(), 0);
     }
+}
+
+TEST(DataPacket, AnEmptyPacketOutlivesTheThreadThatMadeIt)
+{
+    std::vector<DataPacket> made(2);
+    std::thread maker([&made] {
+        made[0] = DataPacket();
+        made[1] = made[0];
+    });
+    maker.join();
+    made[0].addField(QStringLiteral("I"), FieldType::Integer);
+    made[0].appendRow({1});
+    EXPECT_EQ(made[0].rowCount(), 1);
+    EXPECT_EQ(made[1].fieldCount(), 0);
+    EXPECT_EQ(made[1].rowCount(), 0);
 }
 
 TEST(DataPacket, RefusesValuesThatDoNotFit)
