@@ -18,7 +18,7 @@ build="${1:?build directory}"
 seconds="${2:-30}"
 shift $(( $# >= 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(packet_decoder filter_parser selection_parser variant_json request_handler http_transport)
+[ ${#targets[@]} -eq 0 ] && targets=(packet_decoder filter_parser selection_parser variant_json plain_answer request_handler http_transport)
 
 compiler="${FUZZ_CXX:-clang++-14}"
 launcher=()

@@ -37,8 +37,21 @@ int textLength(const QString &text)
     return int(count);
 }
 
+namespace {
+
+// Every variant holds a packet and few are one: the empty ones share this data until written
+// to. One per thread, so that the server's threads do not all count on one; a packet that
+// outlives its thread keeps the data alive by its own count.
+const QSharedDataPointer<DataPacketData> &emptyPacketData()
+{
+    thread_local const QSharedDataPointer<DataPacketData> empty(new DataPacketData);
+    return empty;
+}
+
+} // namespace
+
 DataPacket::DataPacket()
-    : d(new DataPacketData)
+    : d(emptyPacketData())
 { }
 
 DataPacket::DataPacket(const DataPacket &other) = default;

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 using nlohmann::json;
 
@@ -161,6 +163,19 @@ private:
         if (!m_interning)
             return pool.appendPacked(value);
         ++m_lookups;
+        if (m_seen.empty()) {
+            for (const auto &[text, index] : m_few) {
+                if (text == value)
+                    return index;
+            }
+            if (m_few.size() < fewTexts) {
+                m_few.emplace_back(std::string(value), pool.size());
+                return pool.appendShared(QString::fromUtf8(value.data(), qsizetype(value.size())));
+            }
+            for (auto &[text, index] : m_few)
+                m_seen.emplace(std::move(text), index);
+            m_few = {};
+        }
         const auto at = m_seen.find(value);
         if (at != m_seen.end())
             return at->second;
@@ -183,6 +198,9 @@ private:
     };
 
     static constexpr std::size_t maxDistinct = 65536;
+    // A column's first texts are looked up one by one: most packets of a call have a few rows,
+    // and a table costs more than it saves for those.
+    static constexpr std::size_t fewTexts = 8;
 
     const PacketField *m_field;
     PacketColumn *m_column;
@@ -192,6 +210,7 @@ private:
     std::string m_lastRaw;
     bool m_interning = true;
     std::size_t m_lookups = 0;
+    std::vector<std::pair<std::string, qint32>> m_few;
     std::unordered_map<std::string, qint32, TextHash, std::equal_to<>> m_seen;
 };
 

@@ -27,14 +27,17 @@ CallWait::CallWait(int delayMs)
     QApplication *application = widgetApplication();
     if (!application || QThread::currentThread() != application->thread())
         return;
-    m_timer.setSingleShot(true);
-    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { showSigns(); });
-    m_timer.start(delayMs);
+    m_timer.emplace();
+    m_timer->setSingleShot(true);
+    QObject::connect(&*m_timer, &QTimer::timeout, &*m_timer, [this] { showSigns(); });
+    m_timer->start(delayMs);
 }
 
 CallWait::~CallWait()
 {
-    m_timer.stop();
+    if (!m_timer)
+        return;
+    m_timer->stop();
     if (!widgetApplication())
         return;
     if (m_cursorShown)

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 // What the user sees while a server call waits. A quick call gives no sign; one that lasts
 // shows the wait cursor and, when no busy animation runs yet, one over the window the user
 // acts in, both until the call ends however it ends. Needs a widget application and its
@@ -21,7 +23,7 @@ public:
 private:
     void showSigns();
 
-    QTimer m_timer;
+    std::optional<QTimer> m_timer; // only where the signs can show
     bool m_cursorShown = false;
     QPointer<QWidget> m_indicator; // the busy animation this wait started, if any
 };

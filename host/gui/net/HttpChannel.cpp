@@ -1,12 +1,14 @@
 #include "net/HttpChannel.h"
 
+#include "net/HttpAnswerParser.h"
 #include "net/WaitingSocket.h"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/beast/http/read.hpp>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -16,7 +18,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <optional>
 
@@ -34,9 +38,7 @@ constexpr std::uint64_t maxBodyBytes = std::uint64_t(1) << 30;
 // The body may hold a password: overwrite it before the memory goes back to the heap.
 void wipe(std::string &text)
 {
-    volatile char *p = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        p[i] = 0;
+    explicit_bzero(text.data(), text.size());
     text.clear();
 }
 
@@ -90,7 +92,7 @@ public:
     const int m_port;
 
 private:
-    HttpReply exchange(const http::request<http::string_body> &request);
+    HttpReply exchange(const std::string &body);
     bool connectTo(HttpReply &reply);
     bool startTls(HttpReply &reply);
     bool stillOpen();
@@ -102,7 +104,8 @@ private:
     std::unique_ptr<ssl::context> m_tlsContext;
     std::unique_ptr<ssl::stream<WaitingSocket &>> m_tls;
     beast::flat_buffer m_buffer;
-    http::request<http::string_body> m_request;
+    std::string m_headFields; // after the target, up to the length's digits
+    std::string m_head;
 };
 
 HttpReply HttpChannel::Connection::post(const std::string &path, std::string body, int timeoutMs)
@@ -111,24 +114,23 @@ HttpReply HttpChannel::Connection::post(const std::string &path, std::string bod
     m_socket.clearAbort();
     // The head is the same for every call but its target and length: made once, it saves its
     // allocations on each call.
-    if (m_request.find(http::field::host) == m_request.end()) {
-        m_request.method(http::verb::post);
-        m_request.version(11);
-        m_request.set(http::field::host, m_host.toStdString() + ':' + std::to_string(m_port));
-        m_request.set(http::field::content_type, "application/json");
-        m_request.set(http::field::connection, "keep-alive");
-    }
-    m_request.target(path);
-    m_request.body() = std::move(body);
-    m_request.prepare_payload();
-    HttpReply reply = exchange(m_request);
-    wipe(m_request.body());
+    if (m_headFields.empty())
+        m_headFields = " HTTP/1.1\r\nHost: " + m_host.toStdString() + ':' + std::to_string(m_port)
+            + "\r\nContent-Type: application/json\r\nConnection: keep-alive\r\nContent-Length: ";
+    m_head.assign("POST ");
+    m_head += path;
+    m_head += m_headFields;
+    char digits[24];
+    m_head.append(digits, std::to_chars(digits, digits + sizeof digits, body.size()).ptr);
+    m_head += "\r\n\r\n";
+    HttpReply reply = exchange(body);
+    wipe(body);
     if (reply.failure != HttpReply::Failure::None)
         close();
     return reply;
 }
 
-HttpReply HttpChannel::Connection::exchange(const http::request<http::string_body> &request)
+HttpReply HttpChannel::Connection::exchange(const std::string &body)
 {
     if (m_socket.socket().is_open() && !stillOpen())
         close();
@@ -139,14 +141,15 @@ HttpReply HttpChannel::Connection::exchange(const http::request<http::string_bod
     }
 
     beast::error_code error;
+    const std::array<asio::const_buffer, 2> request {asio::buffer(m_head), asio::buffer(body)};
     if (m_tls)
-        http::write(*m_tls, request, error);
+        asio::write(*m_tls, request, error);
     else
-        http::write(m_socket, request, error);
+        asio::write(m_socket, request, error);
     if (error)
         return transportFailure(error, QStringLiteral("envio"));
 
-    std::optional<http::response_parser<http::string_body>> parser;
+    std::optional<HttpAnswerParser> parser;
     for (;;) {
         parser.emplace();
         parser->header_limit(maxHeadBytes);
@@ -158,19 +161,18 @@ HttpReply HttpChannel::Connection::exchange(const http::request<http::string_bod
         if (error)
             return transportFailure(error, QStringLiteral("resposta"));
         // Interim answers (100 Continue) come before the real one.
-        const unsigned status = parser->get().result_int();
+        const unsigned status = parser->status();
         if (status / 100 != 1 || status == 101)
             break;
     }
-    http::response<http::string_body> &answer = parser->get();
     // The request asks for no coding; a body in one it cannot read is no answer.
-    if (answer.find(http::field::transfer_encoding) != answer.end() && !parser->chunked())
+    if (parser->hasTransferEncoding() && !parser->chunked())
         return failure(HttpReply::Failure::Broken,
                        QStringLiteral("codificação de transferência desconhecida"));
     HttpReply reply;
-    reply.status = int(answer.result_int());
-    reply.body = std::move(answer.body());
-    if (!answer.keep_alive())
+    reply.status = int(parser->status());
+    reply.body = std::move(parser->body());
+    if (!parser->keep_alive())
         close();
     return reply;
 }

@@ -8,6 +8,7 @@
 #include "context/LoginContext.h"
 #include "errors/HostError.h"
 
+#include "core/PlainAnswer.h"
 #include "core/VariantJson.h"
 
 #include <QDebug>
@@ -20,6 +21,37 @@ namespace {
 std::string utf8(const QString &text)
 {
     return text.toStdString();
+}
+
+void checkArgCount(const WireContext &context, std::size_t received, qsizetype sent)
+{
+    if (received != std::size_t(sent))
+        invalidAnswer(
+            context,
+            QStringLiteral("\"args\" tem %1 valores, a chamada enviou %2").arg(received).arg(sent));
+}
+
+// Any answer: a refusal, a failure, packets, or whatever breaks the protocol.
+void decodeAnswer(const HttpReply &reply, const WireContext &context, qsizetype sent,
+                  Variant &result, QList<Variant> &values)
+{
+    const WireCallAnswer call = wireCallAnswer(reply, context);
+    const nlohmann::json &answer = call.answer;
+    try {
+        const auto resultJson = answer.find("result");
+        if (resultJson == answer.end())
+            invalidAnswer(context, QStringLiteral("falta o campo \"result\""));
+        result = variantFromJson(*resultJson, call.packets);
+        const auto argsJson = answer.find("args");
+        if (argsJson == answer.end() || !argsJson->is_array())
+            invalidAnswer(context, QStringLiteral("falta o array \"args\""));
+        checkArgCount(context, argsJson->size(), sent);
+        values.reserve(sent);
+        for (const nlohmann::json &value : *argsJson)
+            values.append(variantFromJson(value, call.packets));
+    } catch (const ProtocolError &error) {
+        invalidAnswer(context, QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace
@@ -127,7 +159,8 @@ HttpReply TNetConnection::exchange(HttpChannel &channel, const std::string &path
     m_inFlight = nullptr;
     // Beside the dialogs' trace: a test driving the real windows from outside knows a call is
     // over (what it brings is on the screen once the events after it have run).
-    if (qEnvironmentVariableIsSet("HOST_DIALOG_TRACE"))
+    static const bool traced = qEnvironmentVariableIsSet("HOST_DIALOG_TRACE");
+    if (traced)
         qInfo().noquote() << "answer:" << context.description();
     return reply;
 }
@@ -157,39 +190,21 @@ Variant TNetConnection::call(const QString &method, const QList<NetArg> &args)
     const WireContext context {endpoint(), QStringLiteral("chamada"), m_timeoutMs, m_serverName,
                                method};
 
-    nlohmann::json request;
-    request["session"] = utf8(loginContext().sessionToken);
-    request["object"] = utf8(m_serverName);
-    request["method"] = utf8(method);
-    nlohmann::json &jsonArgs = request["args"] = nlohmann::json::array();
-    for (const NetArg &arg : args)
-        jsonArgs.push_back(variantToJson(arg.value()));
-
-    const HttpReply reply = exchange(*channel, "/call", request.dump(), context);
-    const WireCallAnswer call = wireCallAnswer(reply, context);
-    const nlohmann::json &answer = call.answer;
+    const HttpReply reply =
+        exchange(*channel, "/call",
+                 m_requests.body(loginContext().sessionToken, m_serverName, method, args), context);
 
     // Decode everything before writing anything back, so a bad answer changes nothing.
     Variant result;
     QList<Variant> values;
-    try {
-        const auto resultJson = answer.find("result");
-        if (resultJson == answer.end())
-            invalidAnswer(context, QStringLiteral("falta o campo \"result\""));
-        result = variantFromJson(*resultJson, call.packets);
-        const auto argsJson = answer.find("args");
-        if (argsJson == answer.end() || !argsJson->is_array())
-            invalidAnswer(context, QStringLiteral("falta o array \"args\""));
-        if (argsJson->size() != std::size_t(args.size()))
-            invalidAnswer(context,
-                          QStringLiteral("\"args\" tem %1 valores, a chamada enviou %2")
-                              .arg(argsJson->size())
-                              .arg(args.size()));
-        values.reserve(args.size());
-        for (const nlohmann::json &value : *argsJson)
-            values.append(variantFromJson(value, call.packets));
-    } catch (const ProtocolError &error) {
-        invalidAnswer(context, QString::fromUtf8(error.what()));
+    PlainAnswer plain;
+    if (reply.failure == HttpReply::Failure::None && reply.status == 200
+        && decodePlainAnswer(reply.body, plain)) {
+        result = std::move(plain.result);
+        values = std::move(plain.args);
+        checkArgCount(context, std::size_t(values.size()), args.size());
+    } else {
+        decodeAnswer(reply, context, args.size(), result, values);
     }
     for (int i = 0; i < args.size(); ++i) {
         if (args[i].textTarget() && values[i].type() != Variant::Type::Text)

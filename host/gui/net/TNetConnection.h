@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host_export.h"
+#include "net/CallRequest.h"
 #include "net/NetArg.h"
 
 #include "core/Variant.h"
@@ -115,6 +116,7 @@ private:
     int m_timeoutMs = defaultTimeoutMs;
     BeforeConnectHandler m_beforeConnect;
 
+    CallRequestWriter m_requests;
     std::shared_ptr<HttpChannel> m_channel;
     bool m_busy = false;
     HttpChannel *m_inFlight = nullptr; // the channel of the exchange being waited for

@@ -47,15 +47,18 @@ WaitingSocket::~WaitingSocket()
 
 void WaitingSocket::abort()
 {
-    m_aborted = true;
+    // The wake first: every wake then has its flag, by which clearAbort() knows to drain it.
     const std::uint64_t one = 1;
     if (m_wake >= 0) [[maybe_unused]]
         const ssize_t ignored = ::write(m_wake, &one, sizeof one);
+    m_aborted = true;
 }
 
 void WaitingSocket::clearAbort()
 {
-    m_aborted = false;
+    // The wake is signalled only after an abort: most exchanges have nothing to drain.
+    if (!m_aborted.exchange(false))
+        return;
     std::uint64_t count = 0;
     if (m_wake >= 0) [[maybe_unused]]
         const ssize_t ignored = ::read(m_wake, &count, sizeof count);

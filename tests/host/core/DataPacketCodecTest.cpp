@@ -1,4 +1,5 @@
 #include "core/DataPacketCodec.h"
+#include "core/DataPacketData_p.h"
 #include "CoreTestData.h"
 #include "core/ClientDataSet.h"
 #include "core/VariantJson.h"
@@ -140,6 +141,26 @@ TEST(DataPacketCodec, ManyDifferentTextsReadSortAndCompareAsTheyCame)
     for (int row = 0; row < dataSet.RecordCount(); ++row)
         order << dataSet.valueAt(row, field).toString();
     EXPECT_EQ(order, sorted);
+}
+
+// Past a column's first few texts, the ones seen look up differently; every repeat still
+// shares its first string and reads as its own row.
+TEST(DataPacketCodec, TextsRepeatedAcrossManyDistinctOnesShareOneString)
+{
+    QStringList expected;
+    for (int i = 0; i < 12; ++i)
+        expected.append(QStringLiteral("t%1").arg(i));
+    for (const int i : {3, 0, 7, 8, 11, 10, 0, 5})
+        expected.append(QStringLiteral("t%1").arg(i));
+    std::string text = R"({"fields":[{"name":"T","type":"text","size":5}],"rows":[)";
+    for (qsizetype row = 0; row < expected.size(); ++row)
+        text += (row > 0 ? ",[\"" : "[\"") + expected.at(row).toStdString() + "\"]";
+    text += "]}";
+    const DataPacket packet = decodePacket(std::string_view(text));
+    ASSERT_EQ(packet.rowCount(), expected.size());
+    for (int row = 0; row < packet.rowCount(); ++row)
+        EXPECT_EQ(packet.value(row, 0).toString(), expected.at(row)) << row;
+    EXPECT_EQ(PacketBuilder::constData(packet).columns.at(0).pool.size(), 12);
 }
 
 // A text's size is in characters: one of exactly the field's size fits whatever its bytes, one

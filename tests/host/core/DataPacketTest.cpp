@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,6 +32,37 @@ TEST(DataPacket, StoresCellsInTheirNormalForm)
     EXPECT_EQ(packet.value(0, 3).typeId(), QMetaType::Int);
     EXPECT_FALSE(packet.value(1, 0).isValid());
     EXPECT_EQ(packet.value(1, 1), QVariant(46096.5));
+}
+
+// Empty packets share their data until one is written to.
+TEST(DataPacket, FillingOneEmptyPacketLeavesTheOthersEmpty)
+{
+    DataPacket filled;
+    const DataPacket untouched;
+    filled.addField(QStringLiteral("I"), FieldType::Integer);
+    filled.appendRow({1});
+    const DataPacket later;
+    EXPECT_EQ(filled.fieldCount(), 1);
+    EXPECT_EQ(filled.rowCount(), 1);
+    for (const DataPacket *empty : {&untouched, &later}) {
+        EXPECT_EQ(empty->fieldCount(), 0);
+        EXPECT_EQ(empty->rowCount(), 0);
+    }
+}
+
+TEST(DataPacket, AnEmptyPacketOutlivesTheThreadThatMadeIt)
+{
+    std::vector<DataPacket> made(2);
+    std::thread maker([&made] {
+        made[0] = DataPacket();
+        made[1] = made[0];
+    });
+    maker.join();
+    made[0].addField(QStringLiteral("I"), FieldType::Integer);
+    made[0].appendRow({1});
+    EXPECT_EQ(made[0].rowCount(), 1);
+    EXPECT_EQ(made[1].fieldCount(), 0);
+    EXPECT_EQ(made[1].rowCount(), 0);
 }
 
 TEST(DataPacket, RefusesValuesThatDoNotFit)

@@ -1,0 +1,73 @@
+// The plain answer's reader against the general decoder on any text: what the plain one reads,
+// the general one reads alike to the bit (the sign of a zero included); whatever the general
+// one refuses, the plain one must not read.
+
+#include "FuzzSupport.h"
+
+#include "core/PlainAnswer.h"
+#include "core/VariantJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+
+namespace {
+
+bool same(const Variant &a, const Variant &b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case Variant::Type::Float:
+    case Variant::Type::Date: {
+        const double x = a.type() == Variant::Type::Float ? a.toFloat() : a.toOleDate();
+        const double y = b.type() == Variant::Type::Float ? b.toFloat() : b.toOleDate();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    case Variant::Type::Array: {
+        const QList<Variant> x = a.toArray();
+        const QList<Variant> y = b.toArray();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (!same(x[i], y[i]))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view text = bytesView(data, size);
+    PlainAnswer plain;
+    if (!decodePlainAnswer(text, plain))
+        return 0;
+    nlohmann::json tree;
+    StreamedPackets packets;
+    if (!parseStreamingPackets(text, tree, packets) || !tree.is_object())
+        __builtin_trap();
+    const auto ok = tree.find("ok");
+    const auto result = tree.find("result");
+    const auto args = tree.find("args");
+    if (ok == tree.end() || !ok->is_boolean() || !ok->get<bool>() || result == tree.end()
+        || args == tree.end() || !args->is_array()
+        || args->size() != std::size_t(plain.args.size()))
+        __builtin_trap();
+    try {
+        if (!same(variantFromJson(*result, packets), plain.result))
+            __builtin_trap();
+        for (qsizetype i = 0; i < plain.args.size(); ++i) {
+            if (!same(variantFromJson((*args)[std::size_t(i)], packets), plain.args[i]))
+                __builtin_trap();
+        }
+    } catch (const ProtocolError &) {
+        __builtin_trap();
+    }
+    return 0;
+}
