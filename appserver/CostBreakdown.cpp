@@ -8,6 +8,8 @@
 
 #include "layouts/RowLayouts.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -40,24 +42,31 @@ struct ItemRow
     double share = 0;
 };
 
-// The refusal comes before anything about the menu is read, so that it tells nothing of
+// The cost type's name, read with the operator's right to the menu in one statement. The
+// refusal comes before anything about the menu or the type is told, so that it tells nothing of
 // another branch's menus.
-void checkBranchRight(const CallContext &context, const MenuScope &scope)
+QString costTypeNameOfAllowedMenu(const CallContext &context, const MenuScope &scope, int costType)
 {
     const SqlFilter filter =
         scopeFilter(context.dialect, scope, QStringLiteral("F"), QStringLiteral("F.CDFILIAL"),
                     QStringLiteral("S.CDSERVFILI"));
-    QVariantList params {scope.branches.value(0)};
+    QVariantList params {costType, scope.branches.value(0)};
     params += filter.params;
-    QSqlQuery query = runQuery(context.database,
-                               QStringLiteral("SELECT 1 FROM FILIAL F JOIN SERVFILI S"
-                                              " ON S.CDFILIAL = F.CDFILIAL WHERE F.CDFILIAL = ?")
-                                   + filter.sql,
-                               params, QStringLiteral("direito do operador na filial"));
+    QSqlQuery query =
+        runQuery(context.database,
+                 QStringLiteral("SELECT (SELECT T.NMTIPOCUSTO FROM TIPOCUSTO T"
+                                " WHERE T.NRTIPOCUSTO = ?) FROM FILIAL F JOIN SERVFILI S"
+                                " ON S.CDFILIAL = F.CDFILIAL WHERE F.CDFILIAL = ?")
+                     + filter.sql,
+                 params, QStringLiteral("direito do operador na filial"));
     if (!query.next())
         throw MethodRefusal(MethodRefusal::NotPermitted,
                             QStringLiteral("Operador sem acesso ao serviço %1 da filial %2.")
                                 .arg(scope.services.value(0).second, scope.branches.value(0)));
+    if (query.value(0).isNull())
+        throw MethodRefusal(MethodRefusal::NotFound,
+                            QStringLiteral("Tipo de custo não cadastrado: %1.").arg(costType));
+    return query.value(0).toString();
 }
 
 struct MenuRows
@@ -66,50 +75,64 @@ struct MenuRows
     std::map<QDate, qint64> dayCosts; // in millionths
 };
 
-// The menu's item rows of the month read once: summed by item for the shares and by day for
-// the ceiling, so that the breakdown reads the rows one time beside the check's own pass.
+// The menu's item rows of the month read once: summed by item for the shares and, when the
+// menu has a ceiling, by day.
 MenuRows loadRows(const CallContext &context, const MonthMenu &menu, int costType, QDate first,
                   QDate last)
 {
+    // Each column costs a conversion per row: the day is read only when there is a ceiling.
+    const bool byDay = menu.ceiling.has_value();
     QSqlQuery query = runForwardQuery(
         context.database,
-        QStringLiteral("SELECT M.DTCARDAPIO, M.CDITEM, I.NMITEM, M.QTITEM, C.VRCUSTO, R.CDITEM"
+        QStringLiteral("SELECT M.CDITEM, I.NMITEM, M.QTITEM, C.VRCUSTO,"
+                       " CASE WHEN R.CDITEM IS NULL THEN 0 ELSE 1 END%1"
                        " FROM ITEMCARDAPIO M LEFT JOIN ITEMCARD I ON I.CDITEM = M.CDITEM"
                        " LEFT JOIN CUSTOITEM C ON C.NRTIPOCUSTO = ? AND C.CDITEM = M.CDITEM"
                        " LEFT JOIN RESTRITEM R ON R.CDFILIAL = M.CDFILIAL"
                        " AND R.CDSERVFILI = M.CDSERVFILI AND R.CDITEM = M.CDITEM"
                        " WHERE M.CDFILIAL = ? AND M.CDSERVFILI = ?"
-                       " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?"),
+                       " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?")
+            .arg(byDay ? QStringLiteral(", M.DTCARDAPIO") : QString()),
         {costType, menu.branch, menu.service, SqlDialect::dateParam(first),
          SqlDialect::dateParam(last)},
         QStringLiteral("leitura dos itens do cardápio"));
     MenuRows rows;
-    std::map<QString, ItemRow> byCode;
+    QHash<QString, qsizetype> byCode;
+    QVariant lastDayValue;
+    qint64 *dayCost = nullptr;
     while (query.next()) {
-        const QString code = query.value(1).toString();
-        const double quantity = query.value(3).toDouble();
-        const QVariant unitCost = query.value(4);
-        ItemRow &item = byCode[code];
-        if (item.code.isEmpty()) {
+        const QString code = query.value(0).toString();
+        const double quantity = query.value(2).toDouble();
+        const QVariant unitCost = query.value(3);
+        auto at = byCode.constFind(code);
+        if (at == byCode.constEnd()) {
+            ItemRow item;
             item.code = code;
-            item.name = query.value(2).toString();
+            item.name = query.value(1).toString();
             if (!unitCost.isNull())
                 item.unitCost = unitCost.toDouble();
-            item.excluded = !query.value(5).isNull();
+            item.excluded = query.value(4).toInt() != 0;
+            at = byCode.insert(code, qsizetype(rows.items.size()));
+            rows.items.push_back(std::move(item));
         }
+        ItemRow &item = rows.items[size_t(*at)];
         item.quantity += quantity;
         const qint64 part =
             CostBreakdown::millionths(quantity * (unitCost.isNull() ? 0.0 : unitCost.toDouble()));
         item.millionths += part;
-        rows.dayCosts[SqlDialect::readDate(query.value(0))] += part;
+        if (byDay) {
+            // The rows mostly come a day at a time: a day's text is parsed once per run of it.
+            const QVariant dayValue = query.value(5);
+            if (!dayCost || dayValue != lastDayValue) {
+                dayCost = &rows.dayCosts[SqlDialect::readDate(dayValue)];
+                lastDayValue = dayValue;
+            }
+            *dayCost += part;
+        }
     }
-    rows.items.reserve(byCode.size());
-    for (auto &entry : byCode) {
-        ItemRow &item = entry.second;
+    for (ItemRow &item : rows.items)
         item.share = CostBreakdown::dailyShare(item.millionths, menu.days);
-        rows.items.push_back(std::move(item));
-    }
-    std::stable_sort(rows.items.begin(), rows.items.end(), [](const ItemRow &a, const ItemRow &b) {
+    std::sort(rows.items.begin(), rows.items.end(), [](const ItemRow &a, const ItemRow &b) {
         return a.share != b.share ? a.share > b.share : a.code < b.code;
     });
     return rows;
@@ -128,18 +151,6 @@ DataPacket daysAboveCeiling(const MonthMenu &menu, const std::map<QDate, qint64>
                               roundCents(dayCost - ceiling)});
     }
     return packet;
-}
-
-QString costTypeName(const CallContext &context, int costType)
-{
-    QSqlQuery query = runQuery(context.database,
-                               QStringLiteral("SELECT NMTIPOCUSTO FROM TIPOCUSTO WHERE "
-                                              "NRTIPOCUSTO = ?"),
-                               {costType}, QStringLiteral("leitura do tipo de custo"));
-    if (!query.next())
-        throw MethodRefusal(MethodRefusal::NotFound,
-                            QStringLiteral("Tipo de custo não cadastrado: %1.").arg(costType));
-    return query.value(0).toString();
 }
 
 Variant getDetalheCusto(CallContext &context, const QList<Variant> &args)
@@ -161,9 +172,8 @@ Variant getDetalheCusto(CallContext &context, const QList<Variant> &args)
     scope.branches = {branch};
     scope.allServices = false;
     scope.services = {{branch, service}};
-    checkBranchRight(context, scope);
     const int costType = args[3].toInt();
-    const QString typeName = costTypeName(context, costType);
+    const QString typeName = costTypeNameOfAllowedMenu(context, scope, costType);
 
     // The check's own computation of the menu, so that the figures here are the check's.
     const std::vector<MonthMenu> menus =

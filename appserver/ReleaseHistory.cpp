@@ -10,42 +10,51 @@
 
 namespace {
 
-// The groups whose operators may read the history when no setting names them.
-QStringList defaultReaderGroups(const CallContext &context)
+// Whether the operator may read the history, and whether the central exists, in one statement:
+// every statement is prepared and run again for each page. The groups when no setting names
+// them: the first group of "LRCD" (who may block) and those that authorize releases.
+struct Access
 {
-    QStringList groups;
-    QSqlQuery guard = runQuery(context.database,
-                               QStringLiteral("SELECT CDGRUPOPER FROM AUTORIZGRUPO WHERE "
-                                              "CDAUTORIZ = ? ORDER BY NRORDEM, CDGRUPOPER LIMIT 1"),
-                               {ReleaseRecorder::blockCode}, QStringLiteral("grupos de bloqueio"));
-    if (guard.next())
-        groups << guard.value(0).toString();
-    QSqlQuery authorizing = runQuery(
-        context.database,
-        QStringLiteral("SELECT CDGRUPOPER FROM TIPOAUTORIZ WHERE NRTIPOAUTORIZ = ? AND "
-                       "CDTIPOAUTORIZ = ?"),
-        {ReleaseRecorder::releaseAuthorizationKind, ReleaseRecorder::releaseAuthorizationCode},
-        QStringLiteral("grupos que autorizam"));
-    while (authorizing.next())
-        groups << authorizing.value(0).toString();
-    return groups;
-}
+    bool reader = false;
+    bool centralExists = false;
+};
 
-void checkReader(const CallContext &context, const QStringList &readerGroups)
+Access readAccess(const CallContext &context, const QStringList &readerGroups,
+                  const QString &central)
 {
-    const QStringList groups = readerGroups.isEmpty() ? defaultReaderGroups(context) : readerGroups;
-    for (const QString &group : groups) {
-        QSqlQuery member =
-            runQuery(context.database,
-                     QStringLiteral("SELECT 1 FROM OPERGRUPOP WHERE CDGRUPOPER = ? "
-                                    "AND CDOPERADOR = ?"),
-                     {group, context.session.operatorCode}, QStringLiteral("grupo do operador"));
-        if (member.next())
-            return;
+    QString groups;
+    QVariantList params {context.session.operatorCode};
+    if (readerGroups.isEmpty()) {
+        groups = QStringLiteral(
+            "SELECT G.CDGRUPOPER FROM (SELECT CDGRUPOPER FROM AUTORIZGRUPO WHERE CDAUTORIZ = ?"
+            " ORDER BY NRORDEM, CDGRUPOPER LIMIT 1) G"
+            " UNION ALL SELECT CDGRUPOPER FROM TIPOAUTORIZ WHERE NRTIPOAUTORIZ = ?"
+            " AND CDTIPOAUTORIZ = ?");
+        params << ReleaseRecorder::blockCode << ReleaseRecorder::releaseAuthorizationKind
+               << ReleaseRecorder::releaseAuthorizationCode;
+    } else {
+        QStringList marks;
+        for (const QString &group : readerGroups) {
+            marks << QStringLiteral("?");
+            params << group;
+        }
+        groups = marks.join(QStringLiteral(", "));
     }
-    throw MethodRefusal(MethodRefusal::NotPermitted,
-                        QStringLiteral("Operador não tem permissão para consultar o histórico de "
-                                       "liberações."));
+    params << central;
+    QSqlQuery query = runQuery(
+        context.database,
+        QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM OPERGRUPOP O"
+                       " WHERE O.CDOPERADOR = ? AND O.CDGRUPOPER IN (%1)) THEN 1 ELSE 0 END,"
+                       " CASE WHEN EXISTS (SELECT 1 FROM FILIAL WHERE CDFILIAL = ?"
+                       " AND IDFILCENTPME = 'S') THEN 1 ELSE 0 END")
+            .arg(groups),
+        params, QStringLiteral("direito de leitura do histórico"));
+    Access access;
+    if (query.next()) {
+        access.reader = query.value(0).toInt() == 1;
+        access.centralExists = query.value(1).toInt() == 1;
+    }
+    return access;
 }
 
 QDate monthArg(const Variant &value)
@@ -66,15 +75,16 @@ QString actionText(const QString &action, bool authorized)
 Variant getHistLiberacao(CallContext &context, const QList<Variant> &args,
                          const QStringList &readerGroups)
 {
-    checkReader(context, readerGroups);
-
     MenuScope scope;
     scope.operatorCode = context.session.operatorCode;
     scope.central = args[0].toText().trimmed();
-    if (!runQuery(context.database,
-                  QStringLiteral("SELECT 1 FROM FILIAL WHERE CDFILIAL = ? AND IDFILCENTPME = 'S'"),
-                  {*scope.central}, QStringLiteral("leitura da central"))
-             .next())
+    const Access access = readAccess(context, readerGroups, *scope.central);
+    if (!access.reader)
+        throw MethodRefusal(
+            MethodRefusal::NotPermitted,
+            QStringLiteral("Operador não tem permissão para consultar o histórico de "
+                           "liberações."));
+    if (!access.centralExists)
         throw MethodRefusal(MethodRefusal::NotFound,
                             QStringLiteral("Central não cadastrada: \"%1\".").arg(*scope.central));
     setBranchSelection(scope, args[1].toText());
@@ -130,18 +140,27 @@ Variant getHistLiberacao(CallContext &context, const QList<Variant> &args,
     QSqlQuery query =
         runQuery(context.database, sql, params, QStringLiteral("leitura do histórico"));
     DataPacket packet = packetLayout(histLiberacaoLayout());
+    QVariant lastMonthValue;
+    QDate menuMonth;
+    QString menuMonthText;
     while (query.next()) {
         const QString branch = query.value(4).toString();
         const QString service = query.value(6).toString();
         const QString key = branch + QLatin1Char('/') + service;
         const QString recordedAction = query.value(3).toString();
         const QVariant supervisor = query.value(14);
-        const QDate menuMonth = SqlDialect::readDate(query.value(8));
+        // Every row of a page is of the one month: its text is made once.
+        const QVariant monthValue = query.value(8);
+        if (monthValue != lastMonthValue || lastMonthValue.isNull()) {
+            menuMonth = SqlDialect::readDate(monthValue);
+            menuMonthText = menuMonth.toString(QStringLiteral("MM/yyyy"));
+            lastMonthValue = monthValue;
+        }
         StoredTextFit::appendRow(
             packet,
             {
                 query.value(0).toInt(), // NRLOG
-                SqlDialect::readDateTime(query.value(1)), // DTLOG
+                SqlDialect::readWallClock(query.value(1)), // DTLOG
                 query.value(2).toString(), // CDOPERADOR
                 recordedAction, // IDACAO
                 actionText(recordedAction, !supervisor.isNull()), // DSACAO
@@ -150,7 +169,7 @@ Variant getHistLiberacao(CallContext &context, const QList<Variant> &args,
                 service, // CDSERVFILI
                 query.value(7).toString(), // NMSERVICO
                 menuMonth, // DTMES
-                menuMonth.toString(QStringLiteral("MM/yyyy")), // DTMESSTRING
+                menuMonthText, // DTMESSTRING
                 query.value(9).isNull() ? QVariant() : query.value(9), // IDCARDLIBANT
                 recordedAction == QLatin1String("B") ? QStringLiteral("N")
                                                      : QStringLiteral("S"), // IDCARDLIBAGRE

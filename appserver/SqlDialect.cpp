@@ -4,7 +4,7 @@ namespace {
 
 // "yyyy-MM-dd HH:mm:ss" or with a 'T', anything after the seconds ignored, read digit by digit:
 // a format string is parsed again for every value, at a cost many times the reading itself.
-QDateTime parseTimestamp(const QString &text)
+QDateTime parseTimestamp(const QString &text, Qt::TimeSpec spec)
 {
     if (text.size() < 19)
         return {};
@@ -30,7 +30,7 @@ QDateTime parseTimestamp(const QString &text)
     const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok));
     if (!ok || !date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time);
+    return QDateTime(date, time, spec);
 }
 
 } // namespace
@@ -99,5 +99,21 @@ QDateTime SqlDialect::readDateTime(const QVariant &value)
     const QString text = value.toString().trimmed();
     if (text.size() == 10)
         return QDate::fromString(text, Qt::ISODate).startOfDay();
-    return parseTimestamp(text);
+    return parseTimestamp(text, Qt::LocalTime);
+}
+
+QDateTime SqlDialect::readWallClock(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime read = value.toDateTime();
+        return read.isValid() ? QDateTime(read.date(), read.time(), Qt::UTC) : QDateTime();
+    }
+    if (value.metaType().id() == QMetaType::QDate)
+        return value.toDate().startOfDay(Qt::UTC);
+    const QString text = value.toString().trimmed();
+    if (text.size() == 10)
+        return QDate::fromString(text, Qt::ISODate).startOfDay(Qt::UTC);
+    return parseTimestamp(text, Qt::UTC);
 }

@@ -38,6 +38,9 @@ public:
     // SQLite hands back text, PostgreSQL QDate/QDateTime; null stays invalid.
     static QDate readDate(const QVariant &value);
     static QDateTime readDateTime(const QVariant &value);
+    // The same reading as it stands, in UTC: no zone rules are looked up (a local time costs a
+    // lookup per value) and no daylight-saving gap moves it. For times shown as recorded.
+    static QDateTime readWallClock(const QVariant &value);
 
 private:
     Kind m_kind;

@@ -28,6 +28,9 @@ namespace StoredTextFit {
 
 QString cut(const QString &text, int size)
 {
+    // No more UTF-16 units than the size is no more characters either: nothing to count.
+    if (text.size() <= size)
+        return text;
     const QList<uint> characters = text.toUcs4();
     if (characters.size() <= size)
         return text;

@@ -30,10 +30,22 @@ Variant BenchCaller::call(const char *method, const nlohmann::json &args)
     auto response = m_client.Post("/call", request.dump(), "application/json");
     if (!response || response->status != 200)
         throw std::runtime_error(std::string(method) + ": no answer");
-    const Variant result = variantFromJson(nlohmann::json::parse(response->body)["result"]);
+    // Decoded as the desktop decodes an answer: its packets as the text streams by.
+    nlohmann::json answer;
+    StreamedPackets packets;
+    if (!parseStreamingPackets(response->body, answer, packets) || !answer.is_object())
+        throw std::runtime_error(std::string(method) + ": the answer is not JSON");
+    const Variant result = variantFromJson(answer["result"], packets);
     const QList<Variant> parts = result.toArray();
     if (parts.size() != 3 || parts[0].toInt() != 0)
         throw std::runtime_error(std::string(method) + ": "
                                  + parts.value(1).toText().toStdString());
     return parts[2];
+}
+
+void BenchCaller::ping()
+{
+    auto response = m_client.Post("/ping", "{}", "application/json");
+    if (!response || response->status != 200)
+        throw std::runtime_error("ping: no answer");
 }

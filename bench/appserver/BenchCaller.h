@@ -16,6 +16,8 @@ public:
     explicit BenchCaller(int port);
 
     Variant call(const char *method, const nlohmann::json &args);
+    // The server's /ping on the same connection: an HTTP exchange with no session or work.
+    void ping();
 
 private:
     httplib::Client m_client;

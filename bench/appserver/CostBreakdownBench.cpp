@@ -209,7 +209,7 @@ int main(int argc, char *argv[])
                     .rowCount();
         };
         // The same page's rows by the month's index, with nothing joined or checked.
-        history.baseline = [&] {
+        auto barePageQuery = [&] {
             QSqlQuery query = runQuery(
                 database,
                 QStringLiteral("SELECT L.NRLOG, L.DTLOG, L.CDOPERADOR, L.IDACAO, L.CDFILIAL,"
@@ -222,11 +222,23 @@ int main(int argc, char *argv[])
             while (query.next())
                 ++barePage;
         };
+        history.baseline = barePageQuery;
         const PairedFigures historyFigures = runPaired(runs, history);
         if (pageSize != pageRows || barePage != pageRows)
             throw std::runtime_error("the history page is not full");
         printFigures("getHistLiberacao first page (100 rows) / bare indexed SELECT ... LIMIT",
                      historyFigures, "<= 2x");
+        // The work carries an HTTP exchange that the floor lacks: the same floor with the
+        // server's /ping on the same connection beside it.
+        PairedSteps historyOverHttp;
+        historyOverHttp.work = history.work;
+        historyOverHttp.baseline = [&] {
+            barePageQuery();
+            caller.ping();
+        };
+        const PairedFigures overHttpFigures = runPaired(runs, historyOverHttp);
+        printFigures("getHistLiberacao first page / the same SELECT plus a /ping", overHttpFigures,
+                     "(extra)");
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench failed: %s\n", error.what());
         status = 1;

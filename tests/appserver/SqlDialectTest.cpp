@@ -36,9 +36,20 @@ TEST(SqlDialectTest, readsStoredTimestampTexts)
         if (c.expected.isValid()) {
             EXPECT_EQ(read, c.expected);
         }
+        // The wall-clock reading is the same date and time, whatever the local zone.
+        const QDateTime wall = SqlDialect::readWallClock(QVariant(c.text));
+        EXPECT_EQ(wall.isValid(), c.expected.isValid());
+        if (c.expected.isValid()) {
+            EXPECT_EQ(wall.timeSpec(), Qt::UTC);
+            EXPECT_EQ(wall.date(), c.expected.date());
+            EXPECT_EQ(wall.time(), c.expected.time());
+        }
     }
     EXPECT_FALSE(SqlDialect::readDateTime(QVariant()).isValid());
     const QDateTime given(day, QTime(8, 30));
     EXPECT_EQ(SqlDialect::readDateTime(QVariant(given)), given);
     EXPECT_EQ(SqlDialect::readDateTime(QVariant(day)), QDateTime(day, QTime(0, 0)));
+    EXPECT_FALSE(SqlDialect::readWallClock(QVariant()).isValid());
+    EXPECT_EQ(SqlDialect::readWallClock(QVariant(given)), QDateTime(day, QTime(8, 30), Qt::UTC));
+    EXPECT_EQ(SqlDialect::readWallClock(QVariant(day)), QDateTime(day, QTime(0, 0), Qt::UTC));
 }
