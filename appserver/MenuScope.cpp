@@ -82,8 +82,9 @@ SqlFilter scopeFilter(const SqlDialect &dialect, const MenuScope &scope, const Q
             ? QStringLiteral(" AND (%1, %2) IN (SELECT json_extract(value, '$[0]'),"
                              " json_extract(value, '$[1]') FROM json_each(?))")
                   .arg(branchColumn, serviceColumn)
+            // jsonb is parsed once; a json value again by each ->>.
             : QStringLiteral(" AND (%1, %2) IN (SELECT P.value ->> 0, P.value ->> 1"
-                             " FROM json_array_elements(CAST(? AS json)) P)")
+                             " FROM jsonb_array_elements(CAST(? AS jsonb)) P)")
                   .arg(branchColumn, serviceColumn);
         JsonRows pairs;
         for (const auto &service : scope.services) {

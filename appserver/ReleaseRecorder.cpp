@@ -26,16 +26,18 @@ QString shared(const SqlDialect &dialect, const QString &type)
     return dialect.isSqlite() ? QStringLiteral("?") : QStringLiteral("CAST(? AS %1)").arg(type);
 }
 
-// The rows of the array, in its order when inserted (the log's numbers follow it).
+// The rows of the array, in its order when inserted (the log's numbers follow it). On PostgreSQL
+// as jsonb, parsed once: a json value is parsed again by every ->> on it.
 QString rowSource(const SqlDialect &dialect, bool ordered = true)
 {
     if (!ordered)
-        return dialect.isSqlite() ? QStringLiteral(" FROM json_each(?) P")
-                                  : QStringLiteral(" FROM json_array_elements(CAST(? AS json)) P");
+        return dialect.isSqlite()
+            ? QStringLiteral(" FROM json_each(?) P")
+            : QStringLiteral(" FROM jsonb_array_elements(CAST(? AS jsonb)) P");
     return dialect.isSqlite()
         ? QStringLiteral(" FROM json_each(?) P WHERE 1 = 1 ORDER BY P.key")
-        : QStringLiteral(" FROM json_array_elements(CAST(? AS json)) WITH ORDINALITY P(value, n)"
-                         " ORDER BY P.n");
+        : QStringLiteral(" FROM jsonb_array_elements(CAST(? AS jsonb)) WITH ORDINALITY"
+                         " P(value, n) ORDER BY P.n");
 }
 
 int runRows(const QSqlDatabase &database, const QString &sql, const QVariantList &params,
