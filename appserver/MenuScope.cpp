@@ -1,5 +1,6 @@
 #include "appserver/MenuScope.h"
 
+#include "appserver/JsonRows.h"
 #include "appserver/MethodRefusal.h"
 
 #include "core/EchoedText.h"
@@ -81,13 +82,17 @@ SqlFilter scopeFilter(const SqlDialect &dialect, const MenuScope &scope, const Q
             ? QStringLiteral(" AND (%1, %2) IN (SELECT json_extract(value, '$[0]'),"
                              " json_extract(value, '$[1]') FROM json_each(?))")
                   .arg(branchColumn, serviceColumn)
+            // jsonb is parsed once; a json value again by each ->>.
             : QStringLiteral(" AND (%1, %2) IN (SELECT P.value ->> 0, P.value ->> 1"
-                             " FROM json_array_elements(CAST(? AS json)) P)")
+                             " FROM jsonb_array_elements(CAST(? AS jsonb)) P)")
                   .arg(branchColumn, serviceColumn);
-        QJsonArray pairs;
-        for (const auto &service : scope.services)
-            pairs.append(QJsonArray {service.first, service.second});
-        filter.params << jsonText(pairs);
+        JsonRows pairs;
+        for (const auto &service : scope.services) {
+            pairs.beginRow();
+            pairs.add(service.first);
+            pairs.add(service.second);
+        }
+        filter.params << pairs.text();
     }
     filter.sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM OPERFILIAL O WHERE O.CDOPERADOR = ? "
                                  "AND (O.CDFILIAL = %1.CDFILIAL OR O.CDFILIAL = "

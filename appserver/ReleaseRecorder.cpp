@@ -3,19 +3,12 @@
 #include "appserver/MethodRefusal.h"
 #include "appserver/SqlExecution.h"
 
+#include "appserver/JsonRows.h"
+
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QStringList>
 
 namespace {
-
-// The rows of a statement as one JSON array of arrays, read by position: one prepared statement
-// and a few parameters whatever the number of menus.
-QString jsonRows(const QJsonArray &rows)
-{
-    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
-}
 
 // Column i of the row being read, as text (the database converts it for its column) or, on
 // PostgreSQL, cast to the type named.
@@ -33,13 +26,18 @@ QString shared(const SqlDialect &dialect, const QString &type)
     return dialect.isSqlite() ? QStringLiteral("?") : QStringLiteral("CAST(? AS %1)").arg(type);
 }
 
-// The rows in the array's order.
-QString rowSource(const SqlDialect &dialect)
+// The rows of the array, in its order when inserted (the log's numbers follow it). On PostgreSQL
+// as jsonb, parsed once: a json value is parsed again by every ->> on it.
+QString rowSource(const SqlDialect &dialect, bool ordered = true)
 {
+    if (!ordered)
+        return dialect.isSqlite()
+            ? QStringLiteral(" FROM json_each(?) P")
+            : QStringLiteral(" FROM jsonb_array_elements(CAST(? AS jsonb)) P");
     return dialect.isSqlite()
         ? QStringLiteral(" FROM json_each(?) P WHERE 1 = 1 ORDER BY P.key")
-        : QStringLiteral(" FROM json_array_elements(CAST(? AS json)) WITH ORDINALITY P(value, n)"
-                         " ORDER BY P.n");
+        : QStringLiteral(" FROM jsonb_array_elements(CAST(? AS jsonb)) WITH ORDINALITY"
+                         " P(value, n) ORDER BY P.n");
 }
 
 int runRows(const QSqlDatabase &database, const QString &sql, const QVariantList &params,
@@ -96,73 +94,110 @@ int record(const CallContext &context, const std::vector<MonthMenu> &menus, QDat
     const QVariant monthParam = SqlDialect::dateParam(month);
     const QVariant approvedAt = release ? SqlDialect::timestampParam(now) : QVariant();
     const QVariant loggedAt = SqlDialect::timestampParam(now);
+    // Only the menus outside the target or restricted needed the supervisor's grant.
+    const QVariant supervisorParam =
+        release && !supervisor.isEmpty() ? QVariant(supervisor) : QVariant();
 
-    // The menus' state was read under the month's lock, so the ones that change are known here;
-    // the upsert's own WHERE guards the same rule, and a count that differs undoes it all.
-    std::vector<const MonthMenu *> changes;
+    // The menus' state was read under the month's lock, so the ones that change are known here,
+    // and so is whether each has a state row yet; the UPDATE's own WHERE guards the same rule,
+    // and a count that differs undoes it all.
+    JsonRows stored; // branch, service, cost: menus with a state row
+    JsonRows fresh; // the same for menus without one
+    JsonRows entries; // branch, service, cost, state and cost before, outside the target
     for (const MonthMenu &menu : menus) {
         const bool sameState = menu.releaseState == flag;
         const bool sameCost = menu.releasedCost && *menu.releasedCost == menu.cost();
-        if (!sameState || (release && !sameCost))
-            changes.push_back(&menu);
+        if (sameState && (!release || sameCost))
+            continue;
+        const double cost = menu.cost();
+        JsonRows &state = menu.releaseState.isEmpty() ? fresh : stored;
+        state.beginRow();
+        state.add(menu.branch);
+        state.add(menu.service);
+        state.add(cost);
+        entries.beginRow();
+        entries.add(menu.branch);
+        entries.add(menu.service);
+        entries.add(cost);
+        if (menu.releaseState.isEmpty())
+            entries.addNull();
+        else
+            entries.add(menu.releaseState);
+        entries.add(menu.releasedCost);
+        entries.add(menu.cleared() ? QStringLiteral("N") : QStringLiteral("S"));
     }
 
-    if (changes.empty())
+    if (entries.isEmpty())
         return 0;
     const SqlDialect &dialect = context.dialect;
-    QJsonArray states;
-    QJsonArray entries;
-    for (const MonthMenu *menu : changes) {
-        const double cost = menu->cost();
-        states.append(QJsonArray {menu->branch, menu->service, cost});
-        const bool needed = release && !menu->cleared();
-        entries.append(QJsonArray {
-            menu->branch, menu->service,
-            menu->releaseState.isEmpty() ? QJsonValue() : QJsonValue(menu->releaseState),
-            menu->releasedCost ? QJsonValue(*menu->releasedCost) : QJsonValue(), cost,
-            menu->cleared() ? QStringLiteral("N") : QStringLiteral("S"),
-            needed && !supervisor.isEmpty() ? QJsonValue(supervisor) : QJsonValue()});
+    int written = 0;
+    if (!stored.isEmpty()) {
+        const QString update =
+            QStringLiteral("UPDATE LIBCARDMES SET IDCARDLIBAGRE = %1, VRCUSTOLIB = C.COST,"
+                           " NRTIPOCUSTO = %2, DTREFECUSTMES = %3, DTAPROCARDFILI = %4,"
+                           " CDOPERADOR = %1 FROM (SELECT %5 AS BRANCH, %6 AS SERVICE, %7 AS COST")
+                .arg(shared(dialect, QStringLiteral("text")),
+                     shared(dialect, QStringLiteral("integer")),
+                     shared(dialect, QStringLiteral("date")),
+                     shared(dialect, QStringLiteral("timestamp")), column(dialect, 0),
+                     column(dialect, 1), column(dialect, 2, QStringLiteral("double precision")))
+            + rowSource(dialect, false)
+            + QStringLiteral(") C WHERE LIBCARDMES.CDFILIAL = C.BRANCH"
+                             " AND LIBCARDMES.CDSERVFILI = C.SERVICE AND LIBCARDMES.DTMES = %1"
+                             " AND (LIBCARDMES.IDCARDLIBAGRE <> %2 OR (%2 = 'S'"
+                             " AND COALESCE(LIBCARDMES.VRCUSTOLIB, -1) <> C.COST))")
+                  .arg(shared(dialect, QStringLiteral("date")),
+                       shared(dialect, QStringLiteral("text")));
+        written += runRows(context.database, update,
+                           {flag, costType, today, approvedAt, context.session.operatorCode,
+                            stored.text(), monthParam, flag, flag},
+                           QStringLiteral("gravação da liberação"));
     }
-    const QString upsert =
-        QStringLiteral("INSERT INTO LIBCARDMES (CDFILIAL, CDSERVFILI, DTMES, IDCARDLIBAGRE,"
-                       " VRCUSTOLIB, NRTIPOCUSTO, DTREFECUSTMES, DTAPROCARDFILI, CDOPERADOR)"
-                       " SELECT %1, %2, %3, %4, %5, %6, %7, %8, %9")
-            .arg(column(dialect, 0), column(dialect, 1), shared(dialect, QStringLiteral("date")),
-                 shared(dialect, QStringLiteral("text")),
-                 column(dialect, 2, QStringLiteral("double precision")),
-                 shared(dialect, QStringLiteral("integer")),
-                 shared(dialect, QStringLiteral("date")),
-                 shared(dialect, QStringLiteral("timestamp")),
-                 shared(dialect, QStringLiteral("text")))
-        + rowSource(dialect)
-        + QStringLiteral(
-            " ON CONFLICT (CDFILIAL, CDSERVFILI, DTMES) DO UPDATE SET"
-            " IDCARDLIBAGRE = excluded.IDCARDLIBAGRE, VRCUSTOLIB = excluded.VRCUSTOLIB,"
-            " NRTIPOCUSTO = excluded.NRTIPOCUSTO, DTREFECUSTMES = excluded.DTREFECUSTMES,"
-            " DTAPROCARDFILI = excluded.DTAPROCARDFILI, CDOPERADOR = excluded.CDOPERADOR"
-            " WHERE LIBCARDMES.IDCARDLIBAGRE <> excluded.IDCARDLIBAGRE"
-            " OR (excluded.IDCARDLIBAGRE = 'S'"
-            " AND COALESCE(LIBCARDMES.VRCUSTOLIB, -1) <> excluded.VRCUSTOLIB)");
-    const int written = runRows(context.database, upsert,
-                                {monthParam, flag, costType, today, approvedAt,
-                                 context.session.operatorCode, jsonRows(states)},
-                                QStringLiteral("gravação da liberação"));
-    if (written != int(changes.size()))
+    if (!fresh.isEmpty()) {
+        // A state the load read as empty may still have a row: the upsert covers both.
+        const QString upsert =
+            QStringLiteral("INSERT INTO LIBCARDMES (CDFILIAL, CDSERVFILI, DTMES, IDCARDLIBAGRE,"
+                           " VRCUSTOLIB, NRTIPOCUSTO, DTREFECUSTMES, DTAPROCARDFILI, CDOPERADOR)"
+                           " SELECT %1, %2, %3, %4, %5, %6, %7, %8, %9")
+                .arg(column(dialect, 0), column(dialect, 1),
+                     shared(dialect, QStringLiteral("date")),
+                     shared(dialect, QStringLiteral("text")),
+                     column(dialect, 2, QStringLiteral("double precision")),
+                     shared(dialect, QStringLiteral("integer")),
+                     shared(dialect, QStringLiteral("date")),
+                     shared(dialect, QStringLiteral("timestamp")),
+                     shared(dialect, QStringLiteral("text")))
+            + rowSource(dialect)
+            + QStringLiteral(
+                " ON CONFLICT (CDFILIAL, CDSERVFILI, DTMES) DO UPDATE SET"
+                " IDCARDLIBAGRE = excluded.IDCARDLIBAGRE, VRCUSTOLIB = excluded.VRCUSTOLIB,"
+                " NRTIPOCUSTO = excluded.NRTIPOCUSTO, DTREFECUSTMES = excluded.DTREFECUSTMES,"
+                " DTAPROCARDFILI = excluded.DTAPROCARDFILI, CDOPERADOR = excluded.CDOPERADOR"
+                " WHERE LIBCARDMES.IDCARDLIBAGRE <> excluded.IDCARDLIBAGRE"
+                " OR (excluded.IDCARDLIBAGRE = 'S'"
+                " AND COALESCE(LIBCARDMES.VRCUSTOLIB, -1) <> excluded.VRCUSTOLIB)");
+        written += runRows(context.database, upsert,
+                           {monthParam, flag, costType, today, approvedAt,
+                            context.session.operatorCode, fresh.text()},
+                           QStringLiteral("gravação da liberação"));
+    }
+    if (written != entries.rowCount())
         throw DatabaseError(
             QStringLiteral("gravação da liberação"),
-            QStringLiteral("%1 de %2 cardápios gravados").arg(written).arg(changes.size()));
+            QStringLiteral("%1 de %2 cardápios gravados").arg(written).arg(entries.rowCount()));
     QStringList values = {shared(dialect, QStringLiteral("timestamp")),
                           shared(dialect, QStringLiteral("text")),
                           column(dialect, 0),
                           column(dialect, 1),
                           shared(dialect, QStringLiteral("date")),
                           shared(dialect, QStringLiteral("text")),
-                          column(dialect, 2),
-                          column(dialect, 3, QStringLiteral("double precision")),
+                          column(dialect, 3),
                           column(dialect, 4, QStringLiteral("double precision")),
+                          column(dialect, 2, QStringLiteral("double precision")),
                           shared(dialect, QStringLiteral("integer")),
                           column(dialect, 5),
-                          column(dialect, 6),
+                          QStringLiteral("CASE WHEN %1 = 'S' THEN %2 END")
+                              .arg(column(dialect, 5), shared(dialect, QStringLiteral("text"))),
                           shared(dialect, QStringLiteral("text"))};
     runRows(context.database,
             QStringLiteral("INSERT INTO LOGLIBCARD (DTLOG, CDOPERADOR, CDFILIAL, CDSERVFILI,"
@@ -170,10 +205,10 @@ int record(const CallContext &context, const std::vector<MonthMenu> &menus, QDat
                            " NRTIPOCUSTO, IDFORAMETA, CDSUPERVISOR, DSMETODO) SELECT ")
                 + values.join(QStringLiteral(", ")) + rowSource(dialect),
             {loggedAt, context.session.operatorCode, monthParam,
-             release ? QStringLiteral("L") : QStringLiteral("B"), costType, method,
-             jsonRows(entries)},
+             release ? QStringLiteral("L") : QStringLiteral("B"), costType, supervisorParam, method,
+             entries.text()},
             QStringLiteral("registro de auditoria"));
-    return int(changes.size());
+    return entries.rowCount();
 }
 
 } // namespace ReleaseRecorder

@@ -99,7 +99,16 @@ QDateTime SqlDialect::readDateTime(const QVariant &value)
     const QString text = value.toString().trimmed();
     if (text.size() == 10)
         return QDate::fromString(text, Qt::ISODate).startOfDay();
-    return parseTimestamp(text, Qt::LocalTime);
+    // A local time costs a look at the system's time zone (a stat of its file) each time it is
+    // made; the rows of one release or block share their timestamp, so the last one is kept.
+    thread_local QString lastText;
+    thread_local QDateTime lastValue;
+    const QStringView seconds = QStringView(text).left(19);
+    if (text.size() >= 19 && seconds == lastText)
+        return lastValue;
+    lastValue = parseTimestamp(text, Qt::LocalTime);
+    lastText = seconds.toString();
+    return lastValue;
 }
 
 QDateTime SqlDialect::readWallClock(const QVariant &value)

@@ -127,21 +127,33 @@ void serverPaths(const QSqlDatabase &database, const QString &central, const QSt
     const auto figures = BenchQueries::centralFigures(central, 1);
     if (BenchQueries::rows(database, figures).size() != size_t(cleared.rowCount()))
         throw std::runtime_error("the floor reads other menus");
+    auto blockAll = [&] {
+        setAll("N");
+    };
+    auto releaseAll = [&] {
+        if (calls.release(cleared) != cleared.rowCount())
+            throw std::runtime_error("the release changed less");
+    };
     printFigures("Exec_Liberacao (" + menus + ") / read of the month's figures + UPDATE",
                  runPaired(runs,
-                           {[&] {
-                                if (calls.release(cleared) != cleared.rowCount())
-                                    throw std::runtime_error("the release changed less");
-                            },
+                           {releaseAll,
                             [&] {
                                 readAll(database, figures);
                                 setAll("S");
                             },
-                            [&] { setAll("N"); },
-                            [&] {
-                                setAll("N");
-                            }}),
+                            blockAll, blockAll}),
                  "<= 1.15x");
+    // The audit rows are part of every release: the same floor with a bare insert of as many.
+    printFigures("Exec_Liberacao (" + menus + ") / figures read + UPDATE + INSERT of the log",
+                 runPaired(runs,
+                           {releaseAll,
+                            [&] {
+                                readAll(database, figures);
+                                BenchQueries::bareUpdateAndLog(database, central,
+                                                               QStringLiteral("S"));
+                            },
+                            blockAll, blockAll}),
+                 "(info)");
     printFigures(
         "  the release's read of the named menus / read of the figures by central",
         runPaired(runs,
@@ -200,21 +212,25 @@ void releaseParts(const QSqlDatabase &database, const QString &central, const QS
     auto setAll = [&](const char *flag) {
         BenchQueries::bareUpdate(database, central, QString::fromLatin1(flag));
     };
+    // Every menu was loaded blocked: each one changes.
+    auto recordAll = [&] {
+        WriteTransaction transaction(database, dialect);
+        ReleaseRecorder::record(context, menus, first, ReleaseRecorder::releaseFlag, 1, QString(),
+                                QStringLiteral("bench"));
+        transaction.commit();
+    };
+    auto restore = [&] {
+        setAll("N");
+    };
     printFigures("  ReleaseRecorder::record of every menu / bare UPDATE",
-                 runPaired(runs,
-                           {[&] {
-                                WriteTransaction transaction(database, dialect);
-                                // Every menu was loaded blocked: each one changes.
-                                ReleaseRecorder::record(context, menus, first,
-                                                        ReleaseRecorder::releaseFlag, 1, QString(),
-                                                        QStringLiteral("bench"));
-                                transaction.commit();
-                            },
-                            [&] { setAll("S"); }, [&] { setAll("N"); },
-                            [&] {
-                                setAll("N");
-                            }}),
-                 "(part)");
+                 runPaired(runs, {recordAll, [&] { setAll("S"); }, restore, restore}), "(part)");
+    printFigures(
+        "  ReleaseRecorder::record of every menu / bare UPDATE + INSERT of the log",
+        runPaired(runs,
+                  {recordAll,
+                   [&] { BenchQueries::bareUpdateAndLog(database, central, QStringLiteral("S")); },
+                   restore, restore}),
+        "(part)");
 }
 
 } // namespace BenchPaths

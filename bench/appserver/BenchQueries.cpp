@@ -107,9 +107,10 @@ bool sameAggregate(const std::vector<QVariantList> &left, const std::vector<QVar
     return true;
 }
 
-void bareUpdate(const QSqlDatabase &database, const QString &central, const QString &flag)
+namespace {
+
+void updateRows(const QSqlDatabase &database, const QString &central, const QString &flag)
 {
-    WriteTransaction transaction(database, SqlDialect::forDatabase(database));
     runQuery(database,
              QStringLiteral("UPDATE LIBCARDMES SET IDCARDLIBAGRE = ?, DTAPROCARDFILI = ?,"
                             " CDOPERADOR = ? WHERE DTMES = ? AND CDFILIAL IN"
@@ -117,6 +118,30 @@ void bareUpdate(const QSqlDatabase &database, const QString &central, const QStr
              {flag, SqlDialect::timestampParam(QDateTime::currentDateTime()),
               QStringLiteral("BENCH"), SqlDialect::dateParam(BenchData::month), central},
              QStringLiteral("bench update"));
+}
+
+} // namespace
+
+void bareUpdate(const QSqlDatabase &database, const QString &central, const QString &flag)
+{
+    WriteTransaction transaction(database, SqlDialect::forDatabase(database));
+    updateRows(database, central, flag);
+    transaction.commit();
+}
+
+void bareUpdateAndLog(const QSqlDatabase &database, const QString &central, const QString &flag)
+{
+    WriteTransaction transaction(database, SqlDialect::forDatabase(database));
+    updateRows(database, central, flag);
+    runQuery(database,
+             QStringLiteral("INSERT INTO LOGLIBCARD (DTLOG, CDOPERADOR, CDFILIAL, CDSERVFILI,"
+                            " DTMES, IDACAO, IDCARDLIBANT, VRCUSTOLIBANT, VRCUSTOLIB, NRTIPOCUSTO,"
+                            " IDFORAMETA, CDSUPERVISOR, DSMETODO)"
+                            " SELECT L.DTAPROCARDFILI, L.CDOPERADOR, L.CDFILIAL, L.CDSERVFILI,"
+                            " L.DTMES, 'L', 'N', L.VRCUSTOLIB, L.VRCUSTOLIB, L.NRTIPOCUSTO, 'N',"
+                            " NULL, 'bench' FROM LIBCARDMES L WHERE L.DTMES = ? AND L.CDFILIAL IN"
+                            " (SELECT CDFILIAL FROM FILIAL WHERE CDFILCENTPME = ?)"),
+             {SqlDialect::dateParam(BenchData::month), central}, QStringLiteral("bench log"));
     transaction.commit();
 }
 

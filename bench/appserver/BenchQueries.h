@@ -36,4 +36,8 @@ bool sameAggregate(const std::vector<QVariantList> &left, const std::vector<QVar
 // transaction as the server's writes are: the least a release or a block can write.
 void bareUpdate(const QSqlDatabase &database, const QString &central, const QString &flag);
 
+// The same UPDATE and, in its transaction, one audit row per updated row by a bare INSERT ...
+// SELECT of them: the least a release that keeps its audit log can write.
+void bareUpdateAndLog(const QSqlDatabase &database, const QString &central, const QString &flag);
+
 } // namespace BenchQueries

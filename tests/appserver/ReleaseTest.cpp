@@ -464,24 +464,36 @@ TEST_F(ReleaseTest, aReleaseThatFailsHalfWayLeavesNothing)
 }
 
 // A write that touches fewer menus than were read (another writer changed one in between) is
-// no release: it is undone, not reported as done.
+// no release: it is undone, not reported as done. Menus without a state row are inserted, those
+// with one (blocked before) updated: both ways are guarded.
 TEST_F(ReleaseTest, aReleaseThatWritesFewerMenusThanItReadLeavesNothing)
 {
     const QString token = loginAs(QStringLiteral("ADMIN"));
     const Check checked = check(token, QStringLiteral("S"), QStringLiteral("ADMIN"));
     ASSERT_GT(checked.cleared.rowCount(), 1);
-    database().skipReleaseWritesFor(cellText(checked.cleared, 0, QStringLiteral("CDFILIAL")));
-    const QString before = database().releaseState();
-    const int audited = database().count(QStringLiteral("LOGLIBCARD"));
+    for (const bool blockedBefore : {false, true}) {
+        SCOPED_TRACE(blockedBefore ? "blocked before" : "no state row");
+        if (blockedBefore) {
+            for (int row = 0; row < checked.cleared.rowCount(); ++row)
+                database().exec(QStringLiteral("INSERT INTO LIBCARDMES (CDFILIAL, CDSERVFILI,"
+                                               " DTMES, IDCARDLIBAGRE) VALUES (?, ?, ?, 'N')"),
+                                {cellText(checked.cleared, row, QStringLiteral("CDFILIAL")),
+                                 cellText(checked.cleared, row, QStringLiteral("CDSERVFILI")),
+                                 thisMonth().toString(Qt::ISODate)});
+        }
+        database().skipReleaseWritesFor(cellText(checked.cleared, 0, QStringLiteral("CDFILIAL")));
+        const QString before = database().releaseState();
+        const int audited = database().count(QStringLiteral("LOGLIBCARD"));
 
-    const HttpAnswer answer =
-        client().release(token, QStringLiteral("Exec_Liberacao"),
-                         {packet(checked.cleared), date(thisMonth()), text("ADMIN"), text("S")});
-    EXPECT_EQ(answer.status, 500) << describe(answer).toStdString();
-    EXPECT_EQ(answer.body["error"].value("code", std::string()), "database");
-    EXPECT_EQ(database().releaseState(), before);
-    EXPECT_EQ(database().count(QStringLiteral("LOGLIBCARD")), audited);
-    database().endReleaseWriteFailure();
+        const HttpAnswer answer = client().release(
+            token, QStringLiteral("Exec_Liberacao"),
+            {packet(checked.cleared), date(thisMonth()), text("ADMIN"), text("S")});
+        EXPECT_EQ(answer.status, 500) << describe(answer).toStdString();
+        EXPECT_EQ(answer.body["error"].value("code", std::string()), "database");
+        EXPECT_EQ(database().releaseState(), before);
+        EXPECT_EQ(database().count(QStringLiteral("LOGLIBCARD")), audited);
+        database().endReleaseWriteFailure();
+    }
 }
 
 TEST_F(ReleaseTest, anOperatorReleasesOnlyBranchesHeMayWorkWith)

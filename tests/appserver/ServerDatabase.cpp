@@ -113,15 +113,17 @@ void ServerDatabase::failReleaseWritesFor(const QString &branch)
     // Trigger bodies cannot take parameters; the branch is the test's own constant.
     const QString quoted = QString(branch).replace(QLatin1Char('\''), QStringLiteral("''"));
     if (!m_postgres) {
-        exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT ON LIBCARDMES WHEN "
-                            "NEW.CDFILIAL = '%1' BEGIN SELECT RAISE(ABORT, 'disco cheio'); END")
-                 .arg(quoted));
+        for (const char *event : {"INSERT", "UPDATE"})
+            exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO_%1 BEFORE %1 ON LIBCARDMES WHEN "
+                                "NEW.CDFILIAL = '%2' BEGIN SELECT RAISE(ABORT, 'disco cheio'); "
+                                "END")
+                     .arg(QLatin1String(event), quoted));
         return;
     }
     exec(QStringLiteral("CREATE FUNCTION FALHA_GRAVACAO() RETURNS trigger LANGUAGE plpgsql AS "
                         "$$ BEGIN RAISE EXCEPTION 'disco cheio'; END $$"));
-    exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT ON LIBCARDMES FOR EACH ROW "
-                        "WHEN (NEW.CDFILIAL = '%1') EXECUTE FUNCTION FALHA_GRAVACAO()")
+    exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT OR UPDATE ON LIBCARDMES FOR "
+                        "EACH ROW WHEN (NEW.CDFILIAL = '%1') EXECUTE FUNCTION FALHA_GRAVACAO()")
              .arg(quoted));
 }
 
@@ -129,22 +131,24 @@ void ServerDatabase::skipReleaseWritesFor(const QString &branch)
 {
     const QString quoted = QString(branch).replace(QLatin1Char('\''), QStringLiteral("''"));
     if (!m_postgres) {
-        exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT ON LIBCARDMES WHEN "
-                            "NEW.CDFILIAL = '%1' BEGIN SELECT RAISE(IGNORE); END")
-                 .arg(quoted));
+        for (const char *event : {"INSERT", "UPDATE"})
+            exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO_%1 BEFORE %1 ON LIBCARDMES WHEN "
+                                "NEW.CDFILIAL = '%2' BEGIN SELECT RAISE(IGNORE); END")
+                     .arg(QLatin1String(event), quoted));
         return;
     }
     exec(QStringLiteral("CREATE FUNCTION FALHA_GRAVACAO() RETURNS trigger LANGUAGE plpgsql AS "
                         "$$ BEGIN RETURN NULL; END $$"));
-    exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT ON LIBCARDMES FOR EACH ROW "
-                        "WHEN (NEW.CDFILIAL = '%1') EXECUTE FUNCTION FALHA_GRAVACAO()")
+    exec(QStringLiteral("CREATE TRIGGER FALHA_GRAVACAO BEFORE INSERT OR UPDATE ON LIBCARDMES FOR "
+                        "EACH ROW WHEN (NEW.CDFILIAL = '%1') EXECUTE FUNCTION FALHA_GRAVACAO()")
              .arg(quoted));
 }
 
 void ServerDatabase::endReleaseWriteFailure()
 {
     if (!m_postgres) {
-        exec(QStringLiteral("DROP TRIGGER FALHA_GRAVACAO"));
+        exec(QStringLiteral("DROP TRIGGER FALHA_GRAVACAO_INSERT"));
+        exec(QStringLiteral("DROP TRIGGER FALHA_GRAVACAO_UPDATE"));
         return;
     }
     exec(QStringLiteral("DROP TRIGGER FALHA_GRAVACAO ON LIBCARDMES"));

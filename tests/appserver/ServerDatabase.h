@@ -35,10 +35,10 @@ public:
     // A snapshot of the tables that releases and blocks write, to prove that nothing changed.
     QString releaseState();
 
-    // Makes the database refuse every insert into LIBCARDMES for the branch, as a full disk
-    // would, until endReleaseWriteFailure().
+    // Makes the database refuse every insert into LIBCARDMES and every update of it for the
+    // branch, as a full disk would, until endReleaseWriteFailure().
     void failReleaseWritesFor(const QString &branch);
-    // Makes the database skip those inserts without an error, as a row changed or removed by
+    // Makes the database skip those writes without an error, as a row changed or removed by
     // another writer between the read and the write leaves the statement fewer rows to write.
     void skipReleaseWritesFor(const QString &branch);
     void endReleaseWriteFailure();
