@@ -241,6 +241,85 @@ QStringList postgresTriggers(const SqlDialect &dialect, const WatchedTable &watc
     };
 }
 
+// PostgreSQL's function for the item rows from version 7: each step hands the counts it leaves
+// to the next (RETURNING ... INTO), so a day's count is not read back and a row emptied is
+// deleted only when one was, instead of every step looking again.
+QString postgresItemFunction(const SqlDialect &dialect)
+{
+    auto monthKey = [&](const QString &row) {
+        return QStringLiteral(
+                   "CDFILIAL = %1.CDFILIAL AND CDSERVFILI = %1.CDSERVFILI AND DTMES = %2")
+            .arg(row, monthOf(dialect, row + QStringLiteral(".DTCARDAPIO")));
+    };
+    auto dayKey = [](const QString &row) {
+        return QStringLiteral("CDFILIAL = %1.CDFILIAL AND CDSERVFILI = %1.CDSERVFILI"
+                              " AND DTCARDAPIO = %1.DTCARDAPIO")
+            .arg(row);
+    };
+    // The month's row and its cost rows, with the day's count left in dayItems.
+    auto monthSteps = [&](const QString &row, bool adding) {
+        const QString sign = adding ? QString() : QStringLiteral("-");
+        const QString one = sign + QLatin1Char('1');
+        const QString month = monthOf(dialect, row + QStringLiteral(".DTCARDAPIO"));
+        return QStringLiteral(
+                   "INSERT INTO RESUMOMESCARD (CDFILIAL, CDSERVFILI, DTMES, NRDIAS, NRITENS,"
+                   " NREXCLUIDOS) VALUES (%1.CDFILIAL, %1.CDSERVFILI, %2,"
+                   " %3CASE WHEN dayItems = %4 THEN 1 ELSE 0 END, %5,"
+                   " %3CASE WHEN EXISTS (SELECT 1 FROM RESTRITEM X WHERE X.CDFILIAL = %1.CDFILIAL"
+                   " AND X.CDSERVFILI = %1.CDSERVFILI AND X.CDITEM = %1.CDITEM) THEN 1 ELSE 0"
+                   " END)")
+                   .arg(row, month, sign, adding ? QStringLiteral("1") : QStringLiteral("0"), one)
+            + menuUpsert
+            + QStringLiteral(" RETURNING NRITENS INTO monthItems;"
+                             " WITH K AS (INSERT INTO RESUMOMESCUSTO (CDFILIAL, CDSERVFILI, DTMES,"
+                             " NRTIPOCUSTO, VRTOTAL, NRCOMCUSTO) SELECT %1.CDFILIAL, %1.CDSERVFILI,"
+                             " %2, C.NRTIPOCUSTO, %3%4, %5 FROM CUSTOITEM C"
+                             " WHERE C.CDITEM = %1.CDITEM")
+                  .arg(row, month, sign,
+                       dialect.millionths(row + QStringLiteral(".QTITEM * C.VRCUSTO")), one)
+            + costUpsert
+            + QStringLiteral(" RETURNING NRCOMCUSTO) SELECT COALESCE(bool_or(NRCOMCUSTO = 0),"
+                             " false) INTO costEmptied FROM K;");
+    };
+    const QString removing =
+        QStringLiteral("UPDATE RESUMODIACARD SET NRITENS = NRITENS - 1 WHERE %1"
+                       " RETURNING NRITENS INTO dayItems;"
+                       " IF dayItems = 0 THEN DELETE FROM RESUMODIACARD WHERE %1; END IF; ")
+            .arg(dayKey(QStringLiteral("OLD")))
+        + monthSteps(QStringLiteral("OLD"), false)
+        + QStringLiteral(" IF monthItems = 0 THEN DELETE FROM RESUMOMESCARD WHERE %1; END IF;"
+                         " IF costEmptied THEN DELETE FROM RESUMOMESCUSTO WHERE %1"
+                         " AND NRCOMCUSTO = 0; END IF;")
+              .arg(monthKey(QStringLiteral("OLD")));
+    const QString adding =
+        QStringLiteral("INSERT INTO RESUMODIACARD (CDFILIAL, CDSERVFILI, DTCARDAPIO, NRITENS)"
+                       " VALUES (NEW.CDFILIAL, NEW.CDSERVFILI, NEW.DTCARDAPIO, 1)"
+                       " ON CONFLICT (CDFILIAL, CDSERVFILI, DTCARDAPIO) DO UPDATE SET"
+                       " NRITENS = RESUMODIACARD.NRITENS + 1 RETURNING NRITENS INTO dayItems; ")
+        + monthSteps(QStringLiteral("NEW"), true);
+    const WatchedTable &items = watchedTables().front();
+    return QStringLiteral("CREATE OR REPLACE FUNCTION RESUMO_ITEMCARDAPIO() RETURNS trigger"
+                          " LANGUAGE plpgsql AS $$ DECLARE dayItems integer;"
+                          " monthItems integer; costEmptied boolean; BEGIN"
+                          " PERFORM pg_advisory_xact_lock_shared(%1);"
+                          " IF TG_OP = 'UPDATE' AND NOT %2 THEN %3 RETURN NULL; END IF;"
+                          " IF TG_OP <> 'INSERT' THEN %4 END IF;"
+                          " IF TG_OP <> 'DELETE' THEN %5 END IF;"
+                          " RETURN NULL; END $$")
+        .arg(figuresLockKey)
+        .arg(keysChange(items), body(items.valueSteps(dialect)), removing, adding);
+}
+
+// The triggers as version 6 made them.
+QStringList firstTriggers(const SqlDialect &dialect)
+{
+    QStringList statements;
+    for (const WatchedTable &watched : watchedTables())
+        statements += dialect.isSqlite() ? sqliteTriggers(dialect, watched)
+                                         : postgresTriggers(dialect, watched);
+    return statements;
+}
+
 // The figures of the item rows that the condition selects (on M), from scratch.
 QStringList fillStatements(const SqlDialect &dialect, const QString &condition)
 {
@@ -318,17 +397,20 @@ QStringList migration(const SqlDialect &dialect)
         QStringLiteral("DROP INDEX ITEMCARDAPIO_SERVICO"),
     };
     statements += fillStatements(dialect, QStringLiteral("1 = 1"));
-    statements += triggers(dialect);
+    statements += firstTriggers(dialect);
     return statements;
+}
+
+QStringList itemStepsMigration(const SqlDialect &dialect)
+{
+    if (dialect.isSqlite())
+        return {};
+    return {postgresItemFunction(dialect)};
 }
 
 QStringList triggers(const SqlDialect &dialect)
 {
-    QStringList statements;
-    for (const WatchedTable &watched : watchedTables())
-        statements += dialect.isSqlite() ? sqliteTriggers(dialect, watched)
-                                         : postgresTriggers(dialect, watched);
-    return statements;
+    return firstTriggers(dialect) + itemStepsMigration(dialect);
 }
 
 QStringList dropTriggers(const SqlDialect &dialect)

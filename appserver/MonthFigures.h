@@ -17,6 +17,10 @@ namespace MonthFigures {
 // The schema migration: the tables, their triggers, and the figures of the rows already there.
 QStringList migration(const SqlDialect &dialect);
 
+// The next one: on PostgreSQL, the item rows' function in fewer steps per row (SQLite's triggers
+// stay as they are).
+QStringList itemStepsMigration(const SqlDialect &dialect);
+
 // The triggers alone, and what removes them: a bulk load may run without them and rebuild the
 // months it loaded once they are back.
 QStringList triggers(const SqlDialect &dialect);

@@ -307,6 +307,27 @@ TEST_F(MonthFiguresTest, anEmptiedTableLeavesNoneOfItsFigures)
     EXPECT_EQ(database().count(QStringLiteral("RESUMODIACARD")), 0);
 }
 
+// A menu whose item rows all go, row by row, keeps no figure rows: none with nothing left to count.
+TEST_F(MonthFiguresTest, aMenuWhoseItemsAllGoKeepsNoFigureRows)
+{
+    const Menu &menu = m_menus.front();
+    database().exec(
+        QStringLiteral("DELETE FROM ITEMCARDAPIO WHERE CDFILIAL = ? AND CDSERVFILI = ?"),
+        {menu.branch, menu.service});
+    for (const QString &table : {QStringLiteral("RESUMOMESCARD"), QStringLiteral("RESUMOMESCUSTO"),
+                                 QStringLiteral("RESUMODIACARD")}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(database()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CDFILIAL = ? AND "
+                                             "CDSERVFILI = ?")
+                                  .arg(table),
+                              {menu.branch, menu.service})
+                      .toInt(),
+                  0);
+    }
+    expectOracle(thisMonth(), 1);
+}
+
 class MonthFiguresRebuildTest : public MonthFiguresTest
 {
 protected:
