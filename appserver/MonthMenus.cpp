@@ -99,28 +99,39 @@ Statement aggregateStatement(const SqlDialect &dialect, const MenuScope &scope, 
     return statement;
 }
 
-Statement keptFiguresStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
-                               QDate month)
+namespace {
+
+// The kept rows of the month's menus with the given columns (on F, S, A and K), one per menu,
+// reached by its key from FILIAL and SERVFILI as the aggregate is.
+Statement keptFigures(const SqlDialect &dialect, const MenuScope &scope, int costType, QDate month,
+                      const QString &columns)
 {
-    // One kept row per menu, reached by its key from FILIAL and SERVFILI as the aggregate is.
     const SqlFilter filter =
         scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
                     QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
     Statement statement;
-    statement.sql =
-        QStringLiteral("SELECT F.CDFILIAL, S.CDSERVFILI, COALESCE(K.VRTOTAL, 0) AS VRTOTAL,"
-                       " A.NRDIAS, A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS NRSEMCUSTO,"
-                       " A.NREXCLUIDOS"
-                       " FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
-                       " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
-                       " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
-                       " AND K.NRTIPOCUSTO = ?"
-                       " WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
-                       " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ? AND A.NRDIAS > 0")
+    statement.sql = QStringLiteral("SELECT ") + columns
+        + QStringLiteral(" FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
+                         " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
+                         " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
+                         " AND K.NRTIPOCUSTO = ?"
+                         " WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
+                         " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ? AND A.NRDIAS > 0")
         + filter.sql;
     statement.params << costType << SqlDialect::dateParam(month);
     statement.params += filter.params;
     return statement;
+}
+
+} // namespace
+
+Statement keptFiguresStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
+                               QDate month)
+{
+    return keptFigures(dialect, scope, costType, month,
+                       QStringLiteral("F.CDFILIAL, S.CDSERVFILI, COALESCE(K.VRTOTAL, 0) AS VRTOTAL,"
+                                      " A.NRDIAS, A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS"
+                                      " NRSEMCUSTO, A.NREXCLUIDOS"));
 }
 
 std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dialect,
@@ -137,23 +148,13 @@ std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dial
     QString figures;
     QVariantList params;
     if (wholeMonth) {
-        const SqlFilter filter =
-            scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
-                        QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
-        figures = QStringLiteral("SELECT A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, A.CDSERVFILI,"
-                                 " S.NMSERVICO, COALESCE(K.VRTOTAL, 0) AS VRTOTAL, A.NRDIAS,"
-                                 " A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS NRSEMCUSTO,"
-                                 " A.NREXCLUIDOS"
-                                 " FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
-                                 " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
-                                 " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
-                                 " AND K.NRTIPOCUSTO = ?"
-                                 " WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
-                                 " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ?"
-                                 " AND A.NRDIAS > 0")
-            + filter.sql;
-        params << costType << SqlDialect::dateParam(month);
-        params += filter.params;
+        const Statement kept = keptFigures(
+            dialect, scope, costType, month,
+            QStringLiteral("A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, A.CDSERVFILI, S.NMSERVICO,"
+                           " COALESCE(K.VRTOTAL, 0) AS VRTOTAL, A.NRDIAS,"
+                           " A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS NRSEMCUSTO, A.NREXCLUIDOS"));
+        figures = kept.sql;
+        params = kept.params;
     } else {
         const Statement aggregate = aggregateStatement(dialect, scope, costType, firstDay, lastDay);
         figures = QStringLiteral("SELECT A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, A.CDSERVFILI,"
