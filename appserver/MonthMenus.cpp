@@ -101,10 +101,15 @@ Statement aggregateStatement(const SqlDialect &dialect, const MenuScope &scope, 
 
 namespace {
 
-// The kept rows of the month's menus with the given columns (on F, S, A and K), one per menu,
-// reached by its key from FILIAL and SERVFILI as the aggregate is.
+// A menu's target of the cost type (MT), joined to its figures (A) by key.
+const QString targetJoin =
+    QStringLiteral(" LEFT JOIN METACUSTO MT ON MT.CDFILIAL = A.CDFILIAL"
+                   " AND MT.CDSERVFILI = A.CDSERVFILI AND MT.NRTIPOCUSTO = ?");
+
+// The kept rows of the month's menus with the given columns (on F, S, A and K, and MT with the
+// target), one per menu, reached by its key from FILIAL and SERVFILI as the aggregate is.
 Statement keptFigures(const SqlDialect &dialect, const MenuScope &scope, int costType, QDate month,
-                      const QString &columns)
+                      const QString &columns, bool withTarget)
 {
     const SqlFilter filter =
         scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
@@ -114,11 +119,15 @@ Statement keptFigures(const SqlDialect &dialect, const MenuScope &scope, int cos
         + QStringLiteral(" FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
                          " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
                          " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
-                         " AND K.NRTIPOCUSTO = ?"
-                         " WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
+                         " AND K.NRTIPOCUSTO = ?")
+        + (withTarget ? targetJoin : QString())
+        + QStringLiteral(" WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
                          " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ? AND A.NRDIAS > 0")
         + filter.sql;
-    statement.params << costType << SqlDialect::dateParam(month);
+    statement.params << costType;
+    if (withTarget)
+        statement.params << costType;
+    statement.params << SqlDialect::dateParam(month);
     statement.params += filter.params;
     return statement;
 }
@@ -131,7 +140,8 @@ Statement keptFiguresStatement(const SqlDialect &dialect, const MenuScope &scope
     return keptFigures(dialect, scope, costType, month,
                        QStringLiteral("F.CDFILIAL, S.CDSERVFILI, COALESCE(K.VRTOTAL, 0) AS VRTOTAL,"
                                       " A.NRDIAS, A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS"
-                                      " NRSEMCUSTO, A.NREXCLUIDOS"));
+                                      " NRSEMCUSTO, A.NREXCLUIDOS"),
+                       false);
 }
 
 std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dialect,
@@ -141,7 +151,7 @@ std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dial
     // A whole month is kept; a part of one is summed from its item rows first.
     const bool wholeMonth =
         firstDay == month && lastDay == QDate(month.year(), month.month(), month.daysInMonth());
-    // The menus with their names and figures first, then each one's central, target, ceiling
+    // The menus with their names, figures and targets first, then each one's central, ceiling
     // and state by key. PostgreSQL plans the two apart (OFFSET 0 keeps it from merging them):
     // ordering all nine tables at once cost it more than running the statement. SQLite merges
     // them into one loop, as it should.
@@ -152,35 +162,37 @@ std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dial
             dialect, scope, costType, month,
             QStringLiteral("A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, A.CDSERVFILI, S.NMSERVICO,"
                            " COALESCE(K.VRTOTAL, 0) AS VRTOTAL, A.NRDIAS,"
-                           " A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS NRSEMCUSTO, A.NREXCLUIDOS"));
+                           " A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS NRSEMCUSTO, A.NREXCLUIDOS,"
+                           " MT.VRMETA"),
+            true);
         figures = kept.sql;
         params = kept.params;
     } else {
         const Statement aggregate = aggregateStatement(dialect, scope, costType, firstDay, lastDay);
         figures = QStringLiteral("SELECT A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, A.CDSERVFILI,"
-                                 " S.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO, A.NREXCLUIDOS"
-                                 " FROM (")
+                                 " S.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO, A.NREXCLUIDOS,"
+                                 " MT.VRMETA FROM (")
             + aggregate.sql
             + QStringLiteral(") A JOIN FILIAL F ON F.CDFILIAL = A.CDFILIAL"
                              " JOIN SERVFILI S ON S.CDFILIAL = A.CDFILIAL"
-                             " AND S.CDSERVFILI = A.CDSERVFILI");
+                             " AND S.CDSERVFILI = A.CDSERVFILI")
+            + targetJoin;
         params = aggregate.params;
+        params << costType;
     }
     const QString sql =
         QStringLiteral("SELECT A.CDFILIAL, A.NMFILIAL, A.CDFILCENTPME, CE.NMFILIAL, A.CDSERVFILI,"
-                       " A.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO, A.NREXCLUIDOS, MT.VRMETA,"
+                       " A.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO, A.NREXCLUIDOS, A.VRMETA,"
                        " RC.VRTETOCUSTO, L.IDCARDLIBAGRE, L.VRCUSTOLIB, L.DTREFECUSTMES,"
                        " L.DTAPROCARDFILI FROM (")
         + figures + (dialect.isSqlite() ? QString() : QStringLiteral(" OFFSET 0"))
         + QStringLiteral(") A LEFT JOIN FILIAL CE ON CE.CDFILIAL = A.CDFILCENTPME"
-                         " LEFT JOIN METACUSTO MT ON MT.CDFILIAL = A.CDFILIAL"
-                         " AND MT.CDSERVFILI = A.CDSERVFILI AND MT.NRTIPOCUSTO = ?"
                          " LEFT JOIN RESTRCONTRATO RC ON RC.CDFILIAL = A.CDFILIAL"
                          " AND RC.CDSERVFILI = A.CDSERVFILI"
                          " LEFT JOIN LIBCARDMES L ON L.CDFILIAL = A.CDFILIAL"
                          " AND L.CDSERVFILI = A.CDSERVFILI AND L.DTMES = ?"
                          " ORDER BY A.CDFILIAL, A.CDSERVFILI");
-    params << costType << SqlDialect::dateParam(month);
+    params << SqlDialect::dateParam(month);
 
     QSqlQuery query =
         runForwardQuery(database, sql, params, QStringLiteral("cálculo do custo dos cardápios"));
