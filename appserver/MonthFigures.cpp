@@ -27,8 +27,10 @@ const QString costUpsert =
                    " VRTOTAL = RESUMOMESCUSTO.VRTOTAL + excluded.VRTOTAL,"
                    " NRCOMCUSTO = RESUMOMESCUSTO.NRCOMCUSTO + excluded.NRCOMCUSTO");
 
-// One item row (NEW or OLD) entering or leaving its menu's figures.
-QStringList itemRowSteps(const SqlDialect &dialect, const QString &row, bool adding)
+// One item row (NEW or OLD) entering or leaving its menu's figures. dayTable: a day's entries
+// are counted in RESUMODIACARD; otherwise the item rows' own key tells whether the day has
+// others, which is exact where each row's trigger runs as the row is written (SQLite).
+QStringList itemSteps(const SqlDialect &dialect, const QString &row, bool adding, bool dayTable)
 {
     const QString month = monthOf(dialect, row + QStringLiteral(".DTCARDAPIO"));
     const QString sign = adding ? QString() : QStringLiteral("-");
@@ -36,25 +38,29 @@ QStringList itemRowSteps(const SqlDialect &dialect, const QString &row, bool add
     const QString dayKey = QStringLiteral("CDFILIAL = %1.CDFILIAL AND CDSERVFILI = %1.CDSERVFILI"
                                           " AND DTCARDAPIO = %1.DTCARDAPIO")
                                .arg(row);
+    // The day counts once its first item arrives and goes with its last one.
+    const QString dayChanges = dayTable
+        ? QStringLiteral("(SELECT NRITENS FROM RESUMODIACARD WHERE %1) = %2")
+              .arg(dayKey, adding ? QStringLiteral("1") : QStringLiteral("0"))
+        : QStringLiteral("NOT EXISTS (SELECT 1 FROM ITEMCARDAPIO D WHERE D.CDFILIAL = %1.CDFILIAL"
+                         " AND D.DTCARDAPIO = %1.DTCARDAPIO AND D.CDSERVFILI = %1.CDSERVFILI%2)")
+              .arg(row, adding ? QStringLiteral(" AND D.CDITEM <> %1.CDITEM").arg(row) : QString());
     QStringList steps;
-    if (adding)
+    if (dayTable && adding)
         steps << QStringLiteral("INSERT INTO RESUMODIACARD (CDFILIAL, CDSERVFILI, DTCARDAPIO,"
                                 " NRITENS) VALUES (%1.CDFILIAL, %1.CDSERVFILI, %1.DTCARDAPIO, 1)"
                                 " ON CONFLICT (CDFILIAL, CDSERVFILI, DTCARDAPIO) DO UPDATE SET"
                                 " NRITENS = RESUMODIACARD.NRITENS + 1")
                      .arg(row);
-    else
+    else if (dayTable)
         steps << QStringLiteral("UPDATE RESUMODIACARD SET NRITENS = NRITENS - 1 WHERE ") + dayKey;
-    // The day counts once its first item arrives and goes with its last one.
     steps << QStringLiteral("INSERT INTO RESUMOMESCARD (CDFILIAL, CDSERVFILI, DTMES, NRDIAS,"
                             " NRITENS, NREXCLUIDOS) VALUES (%1.CDFILIAL, %1.CDSERVFILI, %2,"
-                            " %3CASE WHEN (SELECT NRITENS FROM RESUMODIACARD WHERE %4) = %5"
-                            " THEN 1 ELSE 0 END, %6,"
+                            " %3CASE WHEN %4 THEN 1 ELSE 0 END, %5,"
                             " %3CASE WHEN EXISTS (SELECT 1 FROM RESTRITEM X"
                             " WHERE X.CDFILIAL = %1.CDFILIAL AND X.CDSERVFILI = %1.CDSERVFILI"
                             " AND X.CDITEM = %1.CDITEM) THEN 1 ELSE 0 END)")
-                 .arg(row, month, sign, dayKey, adding ? QStringLiteral("1") : QStringLiteral("0"),
-                      one)
+                 .arg(row, month, sign, dayChanges, one)
             + menuUpsert;
     steps << QStringLiteral("INSERT INTO RESUMOMESCUSTO (CDFILIAL, CDSERVFILI, DTMES, NRTIPOCUSTO,"
                             " VRTOTAL, NRCOMCUSTO) SELECT %1.CDFILIAL, %1.CDSERVFILI, %2,"
@@ -67,12 +73,24 @@ QStringList itemRowSteps(const SqlDialect &dialect, const QString &row, bool add
         const QString monthKey =
             QStringLiteral("CDFILIAL = %1.CDFILIAL AND CDSERVFILI = %1.CDSERVFILI AND DTMES = %2")
                 .arg(row, month);
-        steps << QStringLiteral("DELETE FROM RESUMODIACARD WHERE %1 AND NRITENS = 0").arg(dayKey)
-              << QStringLiteral("DELETE FROM RESUMOMESCARD WHERE %1 AND NRITENS = 0").arg(monthKey)
+        if (dayTable)
+            steps
+                << QStringLiteral("DELETE FROM RESUMODIACARD WHERE %1 AND NRITENS = 0").arg(dayKey);
+        steps << QStringLiteral("DELETE FROM RESUMOMESCARD WHERE %1 AND NRITENS = 0").arg(monthKey)
               << QStringLiteral("DELETE FROM RESUMOMESCUSTO WHERE %1 AND NRCOMCUSTO = 0")
                      .arg(monthKey);
     }
     return steps;
+}
+
+QStringList itemRowSteps(const SqlDialect &dialect, const QString &row, bool adding)
+{
+    return itemSteps(dialect, row, adding, true);
+}
+
+QStringList itemRowStepsWithoutDays(const SqlDialect &dialect, const QString &row, bool adding)
+{
+    return itemSteps(dialect, row, adding, false);
 }
 
 // One cost (NEW or OLD) entering or leaving the figures of every menu that has its item.
@@ -241,38 +259,140 @@ QStringList postgresTriggers(const SqlDialect &dialect, const WatchedTable &watc
     };
 }
 
-// The figures of the item rows that the condition selects (on M), from scratch.
-QStringList fillStatements(const SqlDialect &dialect, const QString &condition)
+// PostgreSQL's function for the item rows from version 7: each step hands the counts it leaves
+// to the next (RETURNING ... INTO), so a day's count is not read back and a row emptied is
+// deleted only when one was, instead of every step looking again.
+QString postgresItemFunction(const SqlDialect &dialect)
+{
+    auto monthKey = [&](const QString &row) {
+        return QStringLiteral(
+                   "CDFILIAL = %1.CDFILIAL AND CDSERVFILI = %1.CDSERVFILI AND DTMES = %2")
+            .arg(row, monthOf(dialect, row + QStringLiteral(".DTCARDAPIO")));
+    };
+    auto dayKey = [](const QString &row) {
+        return QStringLiteral("CDFILIAL = %1.CDFILIAL AND CDSERVFILI = %1.CDSERVFILI"
+                              " AND DTCARDAPIO = %1.DTCARDAPIO")
+            .arg(row);
+    };
+    // The month's row and its cost rows, with the day's count left in dayItems.
+    auto monthSteps = [&](const QString &row, bool adding) {
+        const QString sign = adding ? QString() : QStringLiteral("-");
+        const QString one = sign + QLatin1Char('1');
+        const QString month = monthOf(dialect, row + QStringLiteral(".DTCARDAPIO"));
+        return QStringLiteral(
+                   "INSERT INTO RESUMOMESCARD (CDFILIAL, CDSERVFILI, DTMES, NRDIAS, NRITENS,"
+                   " NREXCLUIDOS) VALUES (%1.CDFILIAL, %1.CDSERVFILI, %2,"
+                   " %3CASE WHEN dayItems = %4 THEN 1 ELSE 0 END, %5,"
+                   " %3CASE WHEN EXISTS (SELECT 1 FROM RESTRITEM X WHERE X.CDFILIAL = %1.CDFILIAL"
+                   " AND X.CDSERVFILI = %1.CDSERVFILI AND X.CDITEM = %1.CDITEM) THEN 1 ELSE 0"
+                   " END)")
+                   .arg(row, month, sign, adding ? QStringLiteral("1") : QStringLiteral("0"), one)
+            + menuUpsert
+            + QStringLiteral(" RETURNING NRITENS INTO monthItems;"
+                             " WITH K AS (INSERT INTO RESUMOMESCUSTO (CDFILIAL, CDSERVFILI, DTMES,"
+                             " NRTIPOCUSTO, VRTOTAL, NRCOMCUSTO) SELECT %1.CDFILIAL, %1.CDSERVFILI,"
+                             " %2, C.NRTIPOCUSTO, %3%4, %5 FROM CUSTOITEM C"
+                             " WHERE C.CDITEM = %1.CDITEM")
+                  .arg(row, month, sign,
+                       dialect.millionths(row + QStringLiteral(".QTITEM * C.VRCUSTO")), one)
+            + costUpsert
+            + QStringLiteral(" RETURNING NRCOMCUSTO) SELECT COALESCE(bool_or(NRCOMCUSTO = 0),"
+                             " false) INTO costEmptied FROM K;");
+    };
+    const QString removing =
+        QStringLiteral("UPDATE RESUMODIACARD SET NRITENS = NRITENS - 1 WHERE %1"
+                       " RETURNING NRITENS INTO dayItems;"
+                       " IF dayItems = 0 THEN DELETE FROM RESUMODIACARD WHERE %1; END IF; ")
+            .arg(dayKey(QStringLiteral("OLD")))
+        + monthSteps(QStringLiteral("OLD"), false)
+        + QStringLiteral(" IF monthItems = 0 THEN DELETE FROM RESUMOMESCARD WHERE %1; END IF;"
+                         " IF costEmptied THEN DELETE FROM RESUMOMESCUSTO WHERE %1"
+                         " AND NRCOMCUSTO = 0; END IF;")
+              .arg(monthKey(QStringLiteral("OLD")));
+    const QString adding =
+        QStringLiteral("INSERT INTO RESUMODIACARD (CDFILIAL, CDSERVFILI, DTCARDAPIO, NRITENS)"
+                       " VALUES (NEW.CDFILIAL, NEW.CDSERVFILI, NEW.DTCARDAPIO, 1)"
+                       " ON CONFLICT (CDFILIAL, CDSERVFILI, DTCARDAPIO) DO UPDATE SET"
+                       " NRITENS = RESUMODIACARD.NRITENS + 1 RETURNING NRITENS INTO dayItems; ")
+        + monthSteps(QStringLiteral("NEW"), true);
+    const WatchedTable &items = watchedTables().front();
+    return QStringLiteral("CREATE OR REPLACE FUNCTION RESUMO_ITEMCARDAPIO() RETURNS trigger"
+                          " LANGUAGE plpgsql AS $$ DECLARE dayItems integer;"
+                          " monthItems integer; costEmptied boolean; BEGIN"
+                          " PERFORM pg_advisory_xact_lock_shared(%1);"
+                          " IF TG_OP = 'UPDATE' AND NOT %2 THEN %3 RETURN NULL; END IF;"
+                          " IF TG_OP <> 'INSERT' THEN %4 END IF;"
+                          " IF TG_OP <> 'DELETE' THEN %5 END IF;"
+                          " RETURN NULL; END $$")
+        .arg(figuresLockKey)
+        .arg(keysChange(items), body(items.valueSteps(dialect)), removing, adding);
+}
+
+// The triggers as version 6 made them.
+QStringList firstTriggers(const SqlDialect &dialect)
+{
+    QStringList statements;
+    for (const WatchedTable &watched : watchedTables())
+        statements += dialect.isSqlite() ? sqliteTriggers(dialect, watched)
+                                         : postgresTriggers(dialect, watched);
+    return statements;
+}
+
+// SQLite's triggers on the item rows from version 7, which count days without RESUMODIACARD.
+QStringList sqliteItemTriggers(const SqlDialect &dialect)
+{
+    WatchedTable items = watchedTables().front();
+    items.steps = itemRowStepsWithoutDays;
+    return sqliteTriggers(dialect, items);
+}
+
+// The figures of the item rows that the condition selects (on M), from scratch; dayTable: with
+// RESUMODIACARD's counts of each day.
+QStringList fillStatements(const SqlDialect &dialect, const QString &condition, bool dayTable)
 {
     const QString month = monthOf(dialect, QStringLiteral("M.DTCARDAPIO"));
     const QString dayMonth = monthOf(dialect, QStringLiteral("D.DTCARDAPIO"));
     const QString dayCondition =
         QString(condition).replace(QStringLiteral("M."), QStringLiteral("D."));
-    return {
-        QStringLiteral("INSERT INTO RESUMODIACARD (CDFILIAL, CDSERVFILI, DTCARDAPIO, NRITENS)"
-                       " SELECT M.CDFILIAL, M.CDSERVFILI, M.DTCARDAPIO, COUNT(*)"
-                       " FROM ITEMCARDAPIO M WHERE %1"
-                       " GROUP BY M.CDFILIAL, M.CDSERVFILI, M.DTCARDAPIO")
-            .arg(condition),
-        QStringLiteral("INSERT INTO RESUMOMESCARD (CDFILIAL, CDSERVFILI, DTMES, NRDIAS, NRITENS,"
-                       " NREXCLUIDOS) SELECT D.CDFILIAL, D.CDSERVFILI, %1, COUNT(*),"
-                       " SUM(D.NRITENS), 0 FROM RESUMODIACARD D WHERE %2"
-                       " GROUP BY D.CDFILIAL, D.CDSERVFILI, %1")
-            .arg(dayMonth, dayCondition),
-        QStringLiteral("INSERT INTO RESUMOMESCARD (CDFILIAL, CDSERVFILI, DTMES, NRDIAS, NRITENS,"
-                       " NREXCLUIDOS) SELECT M.CDFILIAL, M.CDSERVFILI, %1, 0, 0, COUNT(*)"
-                       " FROM ITEMCARDAPIO M JOIN RESTRITEM X ON X.CDFILIAL = M.CDFILIAL"
-                       " AND X.CDSERVFILI = M.CDSERVFILI AND X.CDITEM = M.CDITEM WHERE %2"
-                       " GROUP BY M.CDFILIAL, M.CDSERVFILI, %1")
-                .arg(month, condition)
-            + menuUpsert,
-        QStringLiteral("INSERT INTO RESUMOMESCUSTO (CDFILIAL, CDSERVFILI, DTMES, NRTIPOCUSTO,"
-                       " VRTOTAL, NRCOMCUSTO) SELECT M.CDFILIAL, M.CDSERVFILI, %1, C.NRTIPOCUSTO,"
-                       " SUM(%3), COUNT(*) FROM ITEMCARDAPIO M"
-                       " JOIN CUSTOITEM C ON C.CDITEM = M.CDITEM WHERE %2"
-                       " GROUP BY M.CDFILIAL, M.CDSERVFILI, %1, C.NRTIPOCUSTO")
-            .arg(month, condition, dialect.millionths(QStringLiteral("M.QTITEM * C.VRCUSTO"))),
-    };
+    QStringList statements;
+    if (dayTable)
+        statements << QStringLiteral(
+                          "INSERT INTO RESUMODIACARD (CDFILIAL, CDSERVFILI, DTCARDAPIO,"
+                          " NRITENS) SELECT M.CDFILIAL, M.CDSERVFILI, M.DTCARDAPIO, COUNT(*)"
+                          " FROM ITEMCARDAPIO M WHERE %1"
+                          " GROUP BY M.CDFILIAL, M.CDSERVFILI, M.DTCARDAPIO")
+                          .arg(condition)
+                   << QStringLiteral(
+                          "INSERT INTO RESUMOMESCARD (CDFILIAL, CDSERVFILI, DTMES, NRDIAS,"
+                          " NRITENS, NREXCLUIDOS) SELECT D.CDFILIAL, D.CDSERVFILI, %1,"
+                          " COUNT(*), SUM(D.NRITENS), 0 FROM RESUMODIACARD D WHERE %2"
+                          " GROUP BY D.CDFILIAL, D.CDSERVFILI, %1")
+                          .arg(dayMonth, dayCondition);
+    else
+        statements << QStringLiteral("INSERT INTO RESUMOMESCARD (CDFILIAL, CDSERVFILI, DTMES,"
+                                     " NRDIAS, NRITENS, NREXCLUIDOS) SELECT M.CDFILIAL,"
+                                     " M.CDSERVFILI, %1, COUNT(DISTINCT M.DTCARDAPIO), COUNT(*), 0"
+                                     " FROM ITEMCARDAPIO M WHERE %2"
+                                     " GROUP BY M.CDFILIAL, M.CDSERVFILI, %1")
+                          .arg(month, condition);
+    return statements
+        + QStringList {
+            QStringLiteral(
+                "INSERT INTO RESUMOMESCARD (CDFILIAL, CDSERVFILI, DTMES, NRDIAS, NRITENS,"
+                " NREXCLUIDOS) SELECT M.CDFILIAL, M.CDSERVFILI, %1, 0, 0, COUNT(*)"
+                " FROM ITEMCARDAPIO M JOIN RESTRITEM X ON X.CDFILIAL = M.CDFILIAL"
+                " AND X.CDSERVFILI = M.CDSERVFILI AND X.CDITEM = M.CDITEM WHERE %2"
+                " GROUP BY M.CDFILIAL, M.CDSERVFILI, %1")
+                    .arg(month, condition)
+                + menuUpsert,
+            QStringLiteral(
+                "INSERT INTO RESUMOMESCUSTO (CDFILIAL, CDSERVFILI, DTMES, NRTIPOCUSTO,"
+                " VRTOTAL, NRCOMCUSTO) SELECT M.CDFILIAL, M.CDSERVFILI, %1, C.NRTIPOCUSTO,"
+                " SUM(%3), COUNT(*) FROM ITEMCARDAPIO M"
+                " JOIN CUSTOITEM C ON C.CDITEM = M.CDITEM WHERE %2"
+                " GROUP BY M.CDFILIAL, M.CDSERVFILI, %1, C.NRTIPOCUSTO")
+                .arg(month, condition, dialect.millionths(QStringLiteral("M.QTITEM * C.VRCUSTO"))),
+        };
 }
 
 } // namespace
@@ -317,17 +437,31 @@ QStringList migration(const SqlDialect &dialect)
                        " CDSERVFILI, DTCARDAPIO, QTITEM)"),
         QStringLiteral("DROP INDEX ITEMCARDAPIO_SERVICO"),
     };
-    statements += fillStatements(dialect, QStringLiteral("1 = 1"));
-    statements += triggers(dialect);
+    statements += fillStatements(dialect, QStringLiteral("1 = 1"), true);
+    statements += firstTriggers(dialect);
     return statements;
+}
+
+QStringList itemStepsMigration(const SqlDialect &dialect)
+{
+    if (!dialect.isSqlite())
+        return {postgresItemFunction(dialect)};
+    QStringList statements;
+    for (const char *event : {"INS", "DEL", "UPD", "VAL"})
+        statements
+            << QStringLiteral("DROP TRIGGER ITEMCARDAPIO_RESUMO_%1").arg(QLatin1String(event));
+    statements << QStringLiteral("DROP TABLE RESUMODIACARD");
+    return statements + sqliteItemTriggers(dialect);
 }
 
 QStringList triggers(const SqlDialect &dialect)
 {
-    QStringList statements;
-    for (const WatchedTable &watched : watchedTables())
-        statements += dialect.isSqlite() ? sqliteTriggers(dialect, watched)
-                                         : postgresTriggers(dialect, watched);
+    if (!dialect.isSqlite())
+        return firstTriggers(dialect) + itemStepsMigration(dialect);
+    // The item table's value trigger did not change; the others are version 7's.
+    QStringList statements = sqliteItemTriggers(dialect);
+    for (const WatchedTable &watched : watchedTables().mid(1))
+        statements += sqliteTriggers(dialect, watched);
     return statements;
 }
 
@@ -359,15 +493,18 @@ int rebuild(const QSqlDatabase &database, const SqlDialect &dialect, QDate month
         runQuery(database, QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(figuresLockKey),
                  {}, QStringLiteral("bloqueio do resumo mensal"));
     const QString purpose = QStringLiteral("reconstrução do resumo mensal");
-    runQuery(database,
-             QStringLiteral("DELETE FROM RESUMODIACARD WHERE DTCARDAPIO >= ? AND DTCARDAPIO < ?"),
-             {firstParam, nextParam}, purpose);
+    if (hasDayTable(dialect))
+        runQuery(
+            database,
+            QStringLiteral("DELETE FROM RESUMODIACARD WHERE DTCARDAPIO >= ? AND DTCARDAPIO < ?"),
+            {firstParam, nextParam}, purpose);
     runQuery(database, QStringLiteral("DELETE FROM RESUMOMESCARD WHERE DTMES = ?"), {firstParam},
              purpose);
     runQuery(database, QStringLiteral("DELETE FROM RESUMOMESCUSTO WHERE DTMES = ?"), {firstParam},
              purpose);
     for (const QString &statement :
-         fillStatements(dialect, QStringLiteral("M.DTCARDAPIO >= ? AND M.DTCARDAPIO < ?")))
+         fillStatements(dialect, QStringLiteral("M.DTCARDAPIO >= ? AND M.DTCARDAPIO < ?"),
+                        hasDayTable(dialect)))
         runQuery(database, statement, {firstParam, nextParam}, purpose);
     QSqlQuery count =
         runQuery(database, QStringLiteral("SELECT COUNT(*) FROM RESUMOMESCARD WHERE DTMES = ?"),

@@ -99,82 +99,100 @@ Statement aggregateStatement(const SqlDialect &dialect, const MenuScope &scope, 
     return statement;
 }
 
-Statement keptFiguresStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
-                               QDate month)
+namespace {
+
+// A menu's target of the cost type (MT), joined to its figures (A) by key.
+const QString targetJoin =
+    QStringLiteral(" LEFT JOIN METACUSTO MT ON MT.CDFILIAL = A.CDFILIAL"
+                   " AND MT.CDSERVFILI = A.CDSERVFILI AND MT.NRTIPOCUSTO = ?");
+
+// The kept rows of the month's menus with the given columns (on F, S, A and K, and MT with the
+// target), one per menu, reached by its key from FILIAL and SERVFILI as the aggregate is.
+Statement keptFigures(const SqlDialect &dialect, const MenuScope &scope, int costType, QDate month,
+                      const QString &columns, bool withTarget)
 {
-    // One kept row per menu, reached by its key from FILIAL and SERVFILI as the aggregate is.
     const SqlFilter filter =
         scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
                     QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
     Statement statement;
-    statement.sql =
-        QStringLiteral("SELECT F.CDFILIAL, S.CDSERVFILI, COALESCE(K.VRTOTAL, 0) AS VRTOTAL,"
-                       " A.NRDIAS, A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS NRSEMCUSTO,"
-                       " A.NREXCLUIDOS"
-                       " FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
-                       " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
-                       " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
-                       " AND K.NRTIPOCUSTO = ?"
-                       " WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
-                       " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ? AND A.NRDIAS > 0")
+    statement.sql = QStringLiteral("SELECT ") + columns
+        + QStringLiteral(" FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
+                         " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
+                         " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
+                         " AND K.NRTIPOCUSTO = ?")
+        + (withTarget ? targetJoin : QString())
+        + QStringLiteral(" WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
+                         " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ? AND A.NRDIAS > 0")
         + filter.sql;
-    statement.params << costType << SqlDialect::dateParam(month);
+    statement.params << costType;
+    if (withTarget)
+        statement.params << costType;
+    statement.params << SqlDialect::dateParam(month);
     statement.params += filter.params;
     return statement;
+}
+
+} // namespace
+
+Statement keptFiguresStatement(const SqlDialect &dialect, const MenuScope &scope, int costType,
+                               QDate month)
+{
+    return keptFigures(dialect, scope, costType, month,
+                       QStringLiteral("F.CDFILIAL, S.CDSERVFILI, COALESCE(K.VRTOTAL, 0) AS VRTOTAL,"
+                                      " A.NRDIAS, A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS"
+                                      " NRSEMCUSTO, A.NREXCLUIDOS"),
+                       false);
 }
 
 std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dialect,
                             const MenuScope &scope, int costType, QDate firstDay, QDate lastDay)
 {
     const QDate month(firstDay.year(), firstDay.month(), 1);
-    // A whole month is kept, and read in one flat join; a part of one is summed from its item
-    // rows first.
+    // A whole month is kept; a part of one is summed from its item rows first.
     const bool wholeMonth =
         firstDay == month && lastDay == QDate(month.year(), month.month(), month.daysInMonth());
-    const QString details =
-        QStringLiteral(" LEFT JOIN FILIAL CE ON CE.CDFILIAL = F.CDFILCENTPME"
-                       " LEFT JOIN METACUSTO MT ON MT.CDFILIAL = A.CDFILIAL"
-                       " AND MT.CDSERVFILI = A.CDSERVFILI AND MT.NRTIPOCUSTO = ?"
-                       " LEFT JOIN RESTRCONTRATO RC ON RC.CDFILIAL = A.CDFILIAL"
-                       " AND RC.CDSERVFILI = A.CDSERVFILI"
-                       " LEFT JOIN LIBCARDMES L ON L.CDFILIAL = A.CDFILIAL"
-                       " AND L.CDSERVFILI = A.CDSERVFILI AND L.DTMES = ?");
-    const QString columns =
-        QStringLiteral("SELECT A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, CE.NMFILIAL,"
-                       " A.CDSERVFILI, S.NMSERVICO, %1, A.NRDIAS, %2,"
-                       " A.NREXCLUIDOS, MT.VRMETA, RC.VRTETOCUSTO, L.IDCARDLIBAGRE,"
-                       " L.VRCUSTOLIB, L.DTREFECUSTMES, L.DTAPROCARDFILI");
-    QString sql;
+    // The menus with their names, figures and targets first, then each one's central, ceiling
+    // and state by key. PostgreSQL plans the two apart (OFFSET 0 keeps it from merging them):
+    // ordering all nine tables at once cost it more than running the statement. SQLite merges
+    // them into one loop, as it should.
+    QString figures;
     QVariantList params;
     if (wholeMonth) {
-        const SqlFilter filter =
-            scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
-                        QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
-        sql = columns.arg(QStringLiteral("COALESCE(K.VRTOTAL, 0)"),
-                          QStringLiteral("A.NRITENS - COALESCE(K.NRCOMCUSTO, 0)"))
-            + QStringLiteral(" FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
-                             " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
-                             " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
-                             " AND K.NRTIPOCUSTO = ?")
-            + details
-            + QStringLiteral(" WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
-                             " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ?"
-                             " AND A.NRDIAS > 0")
-            + filter.sql + QStringLiteral(" ORDER BY A.CDFILIAL, A.CDSERVFILI");
-        params << costType << costType << SqlDialect::dateParam(month)
-               << SqlDialect::dateParam(month);
-        params += filter.params;
+        const Statement kept = keptFigures(
+            dialect, scope, costType, month,
+            QStringLiteral("A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, A.CDSERVFILI, S.NMSERVICO,"
+                           " COALESCE(K.VRTOTAL, 0) AS VRTOTAL, A.NRDIAS,"
+                           " A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS NRSEMCUSTO, A.NREXCLUIDOS,"
+                           " MT.VRMETA"),
+            true);
+        figures = kept.sql;
+        params = kept.params;
     } else {
         const Statement aggregate = aggregateStatement(dialect, scope, costType, firstDay, lastDay);
-        sql = columns.arg(QStringLiteral("A.VRTOTAL"), QStringLiteral("A.NRSEMCUSTO"))
-            + QStringLiteral(" FROM (") + aggregate.sql
+        figures = QStringLiteral("SELECT A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, A.CDSERVFILI,"
+                                 " S.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO, A.NREXCLUIDOS,"
+                                 " MT.VRMETA FROM (")
+            + aggregate.sql
             + QStringLiteral(") A JOIN FILIAL F ON F.CDFILIAL = A.CDFILIAL"
                              " JOIN SERVFILI S ON S.CDFILIAL = A.CDFILIAL"
                              " AND S.CDSERVFILI = A.CDSERVFILI")
-            + details + QStringLiteral(" ORDER BY A.CDFILIAL, A.CDSERVFILI");
+            + targetJoin;
         params = aggregate.params;
-        params << costType << SqlDialect::dateParam(month);
+        params << costType;
     }
+    const QString sql =
+        QStringLiteral("SELECT A.CDFILIAL, A.NMFILIAL, A.CDFILCENTPME, CE.NMFILIAL, A.CDSERVFILI,"
+                       " A.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO, A.NREXCLUIDOS, A.VRMETA,"
+                       " RC.VRTETOCUSTO, L.IDCARDLIBAGRE, L.VRCUSTOLIB, L.DTREFECUSTMES,"
+                       " L.DTAPROCARDFILI FROM (")
+        + figures + (dialect.isSqlite() ? QString() : QStringLiteral(" OFFSET 0"))
+        + QStringLiteral(") A LEFT JOIN FILIAL CE ON CE.CDFILIAL = A.CDFILCENTPME"
+                         " LEFT JOIN RESTRCONTRATO RC ON RC.CDFILIAL = A.CDFILIAL"
+                         " AND RC.CDSERVFILI = A.CDSERVFILI"
+                         " LEFT JOIN LIBCARDMES L ON L.CDFILIAL = A.CDFILIAL"
+                         " AND L.CDSERVFILI = A.CDSERVFILI AND L.DTMES = ?"
+                         " ORDER BY A.CDFILIAL, A.CDSERVFILI");
+    params << SqlDialect::dateParam(month);
 
     QSqlQuery query =
         runForwardQuery(database, sql, params, QStringLiteral("cálculo do custo dos cardápios"));

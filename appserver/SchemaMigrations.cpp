@@ -192,9 +192,13 @@ QStringList historyIndex(const SqlDialect &)
 
 const std::vector<Migration> &migrations()
 {
-    static const std::vector<Migration> list = {initialSchema,    TextLengthChecks::migration,
-                                                costCheckIndexes, knownDevices,
-                                                historyIndex,     MonthFigures::migration};
+    static const std::vector<Migration> list = {initialSchema,
+                                                TextLengthChecks::migration,
+                                                costCheckIndexes,
+                                                knownDevices,
+                                                historyIndex,
+                                                MonthFigures::migration,
+                                                MonthFigures::itemStepsMigration};
     return list;
 }
 

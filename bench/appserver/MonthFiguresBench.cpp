@@ -1,7 +1,8 @@
 // The cost check on the figures that the database keeps, against reading the menus it answers
 // for; the writes to the item table with the triggers that keep them, against the same writes on
 // the schema without them; the rebuild of a month, against today's aggregate of it. Interleaved
-// run by run on one machine. Usage: bench_appserver_figures [runs] [--postgres]
+// run by run on one machine.
+// Usage: bench_appserver_figures [runs] [--postgres] [--checks-only | --writes-only]
 
 #include "BenchData.h"
 #include "BenchQueries.h"
@@ -304,15 +305,26 @@ int main(int argc, char *argv[])
     Log::setLevel(LogLevel::Warning);
     int runs = 11;
     bool postgres = false;
+    bool runChecks = true;
+    bool runWrites = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--postgres") == 0)
             postgres = true;
+        else if (std::strcmp(argv[i], "--checks-only") == 0)
+            runWrites = false;
+        else if (std::strcmp(argv[i], "--writes-only") == 0)
+            runChecks = false;
         else
             runs = std::max(3, std::atoi(argv[i]));
     }
     const std::vector<int> branchCounts = {50, 200, 800};
     try {
         Databases databases(postgres);
+        if (!runChecks) {
+            printHeader();
+            writes(databases, runs);
+            return 0;
+        }
         const QSqlDatabase database = databases.open(QStringLiteral("check"));
         const SqlDialect dialect = SqlDialect::forDatabase(database);
         // Loaded in bulk as a site would: without the triggers, then the month rebuilt.
@@ -342,7 +354,8 @@ int main(int argc, char *argv[])
         printHeader();
         checks(database, branchCounts, runs);
         rebuilds(database, std::max(3, runs / 3));
-        writes(databases, runs);
+        if (runWrites)
+            writes(databases, runs);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "bench failed: %s\n", error.what());
         return 1;

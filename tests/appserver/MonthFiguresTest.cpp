@@ -41,6 +41,15 @@ protected:
         ASSERT_FALSE(m_menus.empty());
     }
 
+    // The tables of kept figures: SQLite counts days from the item rows themselves.
+    QStringList figureTables()
+    {
+        QStringList tables = {QStringLiteral("RESUMOMESCARD"), QStringLiteral("RESUMOMESCUSTO")};
+        if (database().isPostgres())
+            tables << QStringLiteral("RESUMODIACARD");
+        return tables;
+    }
+
     // The report of the month for the northern central against the oracle: every menu, its
     // cost, its restriction and whether an item had no cost.
     // until: the last day checked (a part of the month), or the month's own last day.
@@ -302,9 +311,30 @@ TEST_F(MonthFiguresTest, anEmptiedTableLeavesNoneOfItsFigures)
         expectOracle(thisMonth(), 1);
     }
     database().exec(empty + QStringLiteral("ITEMCARDAPIO"));
-    EXPECT_EQ(database().count(QStringLiteral("RESUMOMESCARD")), 0);
-    EXPECT_EQ(database().count(QStringLiteral("RESUMOMESCUSTO")), 0);
-    EXPECT_EQ(database().count(QStringLiteral("RESUMODIACARD")), 0);
+    for (const QString &table : figureTables()) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(database().count(table), 0);
+    }
+}
+
+// A menu whose item rows all go, row by row, keeps no figure rows: none with nothing left to count.
+TEST_F(MonthFiguresTest, aMenuWhoseItemsAllGoKeepsNoFigureRows)
+{
+    const Menu &menu = m_menus.front();
+    database().exec(
+        QStringLiteral("DELETE FROM ITEMCARDAPIO WHERE CDFILIAL = ? AND CDSERVFILI = ?"),
+        {menu.branch, menu.service});
+    for (const QString &table : figureTables()) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(database()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CDFILIAL = ? AND "
+                                             "CDSERVFILI = ?")
+                                  .arg(table),
+                              {menu.branch, menu.service})
+                      .toInt(),
+                  0);
+    }
+    expectOracle(thisMonth(), 1);
 }
 
 class MonthFiguresRebuildTest : public MonthFiguresTest
@@ -337,14 +367,17 @@ protected:
     QString figures()
     {
         QStringList state;
-        for (const char *sql :
-             {"SELECT CDFILIAL, CDSERVFILI, DTMES, NRDIAS, NRITENS, NREXCLUIDOS FROM RESUMOMESCARD "
-              "ORDER BY 1, 2, 3",
-              "SELECT CDFILIAL, CDSERVFILI, DTMES, NRTIPOCUSTO, ROUND(VRTOTAL * 1000), NRCOMCUSTO "
-              "FROM RESUMOMESCUSTO WHERE NRCOMCUSTO > 0 ORDER BY 1, 2, 3, 4",
-              "SELECT CDFILIAL, CDSERVFILI, DTCARDAPIO, NRITENS FROM RESUMODIACARD "
-              "ORDER BY 1, 2, 3"}) {
-            for (const QVariantList &row : database().rows(QLatin1String(sql))) {
+        QStringList queries = {
+            QStringLiteral("SELECT CDFILIAL, CDSERVFILI, DTMES, NRDIAS, NRITENS, NREXCLUIDOS FROM "
+                           "RESUMOMESCARD ORDER BY 1, 2, 3"),
+            QStringLiteral(
+                "SELECT CDFILIAL, CDSERVFILI, DTMES, NRTIPOCUSTO, ROUND(VRTOTAL * 1000), "
+                "NRCOMCUSTO FROM RESUMOMESCUSTO WHERE NRCOMCUSTO > 0 ORDER BY 1, 2, 3, 4")};
+        if (database().isPostgres())
+            queries << QStringLiteral("SELECT CDFILIAL, CDSERVFILI, DTCARDAPIO, NRITENS FROM "
+                                      "RESUMODIACARD ORDER BY 1, 2, 3");
+        for (const QString &sql : queries) {
+            for (const QVariantList &row : database().rows(sql)) {
                 QStringList cells;
                 for (const QVariant &cell : row)
                     cells << cell.toString();
@@ -368,7 +401,8 @@ TEST_F(MonthFiguresRebuildTest, theRebuildCommandRecomputesTheMonthFromItsRows)
     database().exec(QStringLiteral("UPDATE RESUMOMESCARD SET NRDIAS = 1, NREXCLUIDOS = 0 WHERE "
                                    "DTMES IN (?, ?)"),
                     {month, next});
-    database().exec(QStringLiteral("DELETE FROM RESUMODIACARD WHERE DTCARDAPIO = ?"), {month});
+    if (database().isPostgres())
+        database().exec(QStringLiteral("DELETE FROM RESUMODIACARD WHERE DTCARDAPIO = ?"), {month});
     const QString broken = figures();
     ASSERT_NE(broken, before);
 
