@@ -32,6 +32,8 @@ protected:
                 return;
             poll.stop();
             m_found = true;
+            // Focus is only held by a widget of the active window.
+            EXPECT_TRUE(showAndActivate(dialog)) << "the dialog never became active";
             act(dialog);
         });
         poll.start();
