@@ -82,6 +82,14 @@ MenuRows loadRows(const CallContext &context, const MonthMenu &menu, int costTyp
 {
     // Each column costs a conversion per row: the day is read only when there is a ceiling.
     const bool byDay = menu.ceiling.has_value();
+    // The key runs by branch, then day, then service: each day named, the read seeks the menu's
+    // rows of that day instead of walking every service's rows of the month.
+    QStringList marks;
+    QVariantList params {costType, menu.branch, menu.service};
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        marks << QStringLiteral("?");
+        params << SqlDialect::dateParam(day);
+    }
     QSqlQuery query = runForwardQuery(
         context.database,
         QStringLiteral("SELECT M.CDITEM, I.NMITEM, M.QTITEM, C.VRCUSTO,"
@@ -90,12 +98,10 @@ MenuRows loadRows(const CallContext &context, const MonthMenu &menu, int costTyp
                        " LEFT JOIN CUSTOITEM C ON C.NRTIPOCUSTO = ? AND C.CDITEM = M.CDITEM"
                        " LEFT JOIN RESTRITEM R ON R.CDFILIAL = M.CDFILIAL"
                        " AND R.CDSERVFILI = M.CDSERVFILI AND R.CDITEM = M.CDITEM"
-                       " WHERE M.CDFILIAL = ? AND M.CDSERVFILI = ?"
-                       " AND M.DTCARDAPIO >= ? AND M.DTCARDAPIO <= ?")
-            .arg(byDay ? QStringLiteral(", M.DTCARDAPIO") : QString()),
-        {costType, menu.branch, menu.service, SqlDialect::dateParam(first),
-         SqlDialect::dateParam(last)},
-        QStringLiteral("leitura dos itens do cardápio"));
+                       " WHERE M.CDFILIAL = ? AND M.CDSERVFILI = ? AND M.DTCARDAPIO IN (%2)")
+            .arg(byDay ? QStringLiteral(", M.DTCARDAPIO") : QString(),
+                 marks.join(QStringLiteral(", "))),
+        params, QStringLiteral("leitura dos itens do cardápio"));
     MenuRows rows;
     QHash<QString, qsizetype> byCode;
     QVariant lastDayValue;

@@ -138,7 +138,7 @@ Variant getHistLiberacao(CallContext &context, const QList<Variant> &args,
     params << pageRows;
 
     QSqlQuery query =
-        runQuery(context.database, sql, params, QStringLiteral("leitura do histórico"));
+        runForwardQuery(context.database, sql, params, QStringLiteral("leitura do histórico"));
     DataPacket packet = packetLayout(histLiberacaoLayout());
     QVariant lastMonthValue;
     QDate menuMonth;

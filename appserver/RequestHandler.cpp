@@ -11,6 +11,7 @@
 #include "core/DataPacket.h"
 #include "core/EchoedText.h"
 #include "core/VariantJson.h"
+#include "core/VariantJsonWriter.h"
 
 #include <QElapsedTimer>
 
@@ -182,7 +183,7 @@ HandlerAnswer RequestHandler::handle(std::string_view path, std::string_view bod
             result = authorize(request, peer);
             break;
         case Endpoint::Call:
-            result = call(request);
+            answer.body = call(request);
             break;
         case Endpoint::Ready:
             result = ready(answer.status);
@@ -194,7 +195,8 @@ HandlerAnswer RequestHandler::handle(std::string_view path, std::string_view bod
                 result["echo"] = request["echo"];
             break;
         }
-        answer.body = dump(result);
+        if (endpoint != Endpoint::Call)
+            answer.body = dump(result);
     } catch (const BackoffRefusal &failure) {
         answer = error(failure.httpStatus(), failure.code(), failure.message());
         answer.retryAfterSeconds = failure.seconds();
@@ -312,7 +314,7 @@ json RequestHandler::authorize(const json &body, const QString &peer) const
     return {{"ok", true}};
 }
 
-json RequestHandler::call(const json &body) const
+std::string RequestHandler::call(const json &body) const
 {
     const QString token = sessionToken(body);
     const QString object = requireString(body, "object");
@@ -351,5 +353,11 @@ json RequestHandler::call(const json &body) const
         result = refusalResult(refusal.code(), outgoing(refusal.message()));
     }
     Log::info(QStringLiteral("%1.%2 by %3").arg(object, method, session.operatorCode));
-    return {{"ok", true}, {"result", variantToJson(result)}, {"args", *argsJson}};
+    // The keys in the order the tree's text has them.
+    std::string text = "{\"args\":";
+    text += dump(*argsJson);
+    text += ",\"ok\":true,\"result\":";
+    appendVariantJson(text, result);
+    text.push_back('}');
+    return text;
 }

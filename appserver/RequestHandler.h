@@ -45,7 +45,8 @@ private:
     json login(const json &body, const QString &peer) const;
     json logout(const json &body) const;
     json authorize(const json &body, const QString &peer) const;
-    json call(const json &body) const;
+    // The whole answer's text: a call's result is written straight, never built as a tree.
+    std::string call(const json &body) const;
     json ready(int &status) const;
     // Raises the back-off refusal (429) while the attempt must wait; what refused is logged as
     // "refused" says, counted per interval.

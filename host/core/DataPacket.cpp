@@ -3,6 +3,7 @@
 #include "core/OleDate.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <limits>
@@ -130,7 +131,9 @@ void DataPacket::appendRow(const QList<QVariant> &values)
                               .arg(d->rows + 1)
                               .arg(values.size())
                               .arg(width));
-    QList<QVariant> stored;
+    // Every value is checked before any is stored, so that a refused row leaves no trace; on
+    // the stack, since servers fill packets row by row.
+    QVarLengthArray<QVariant, 32> stored;
     stored.reserve(width);
     for (int col = 0; col < width; ++col)
         stored.append(normalized(col, values.at(col)));

@@ -2,6 +2,7 @@
 #include "core/DataPacketData_p.h"
 #include "core/DataPacketDecoder_p.h"
 #include "core/JsonEvents_p.h"
+#include "core/PacketJsonWriter.h"
 
 #include <QString>
 
@@ -344,7 +345,9 @@ json encodePacket(const DataPacket &packet)
 
 QByteArray encodePacketText(const DataPacket &packet)
 {
-    return QByteArray::fromStdString(encodePacket(packet).dump());
+    std::string text;
+    appendPacketJson(text, packet);
+    return QByteArray::fromStdString(text);
 }
 
 // ---- decoding

@@ -1,8 +1,12 @@
 #include "core/VariantJsonWriter.h"
 
+#include "core/PacketJsonWriter.h"
 #include "core/VariantJson.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -84,6 +88,21 @@ void appendJsonString(std::string &out, QStringView text)
     out.resize(std::size_t(at - out.data()));
 }
 
+void appendJsonInteger(std::string &out, qint64 value)
+{
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, written.ptr);
+}
+
+void appendJsonNumber(std::string &out, double value)
+{
+    // The tree's own formatting, so that every number reads the same in both texts.
+    char digits[64];
+    const char *end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, std::size_t(end - digits));
+}
+
 void appendVariantJson(std::string &out, const Variant &value)
 {
     switch (value.type()) {
@@ -96,14 +115,11 @@ void appendVariantJson(std::string &out, const Variant &value)
     case Variant::Type::Boolean:
         out += value.toBool() ? "true" : "false";
         return;
-    case Variant::Type::Integer: {
-        char digits[16];
-        const auto written = std::to_chars(digits, digits + sizeof digits, value.toInt());
+    case Variant::Type::Integer:
         out += "{\"int\":";
-        out.append(digits, written.ptr);
+        appendJsonInteger(out, value.toInt());
         out.push_back('}');
         return;
-    }
     case Variant::Type::Array: {
         out += "{\"array\":[";
         bool first = true;
@@ -116,11 +132,21 @@ void appendVariantJson(std::string &out, const Variant &value)
         out += "]}";
         return;
     }
-    // Their numbers are written the way the tree writes them, to the last digit.
     case Variant::Type::Float:
-    case Variant::Type::Date:
+    case Variant::Type::Date: {
+        const bool date = value.type() == Variant::Type::Date;
+        const double number = date ? value.toOleDate() : value.toFloat();
+        if (!std::isfinite(number))
+            (void)variantToJson(value); // raises the tree's refusal
+        out += date ? "{\"date\":" : "{\"float\":";
+        appendJsonNumber(out, number);
+        out.push_back('}');
+        return;
+    }
     case Variant::Type::Packet:
-        out += variantToJson(value).dump();
+        out += "{\"packet\":";
+        appendPacketJson(out, value.toPacket());
+        out.push_back('}');
         return;
     }
 }

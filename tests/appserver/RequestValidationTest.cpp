@@ -157,3 +157,39 @@ TEST_F(RequestValidationTest, answersWithTheArgumentsAfterTheCall)
     EXPECT_EQ(variantFromJson(answer.body["args"][1]).toText(), QStringLiteral("T"));
     EXPECT_EQ(variantFromJson(answer.body["args"][2]).toText(), QStringLiteral("'0001','0002'"));
 }
+
+// The answers are written without a tree: their text must be the very text the tree gives,
+// numbers to the last digit and keys in its order, packets of every field type included.
+TEST_F(RequestValidationTest, answersInTheTextTheTreeWrites)
+{
+    const QString token = loginAs(QStringLiteral("ADMIN"));
+    const QDate month = thisMonth();
+    struct Call
+    {
+        const char *method;
+        QList<Variant> args;
+        bool packet; // whether the answer carries one
+    };
+    const Call calls[] = {
+        {"getMesCard", {text("0100"), text("T"), text("'0001','0002'")}, true},
+        {"Verif_RestricaoCusto",
+         {text("T"), text("T"), date(month), date(lastDay(month)), text("S"), text("ADMIN"),
+          integer(1), text("0100")},
+         true},
+        {"getDetalheCusto",
+         {text("0001"), text("00001"), date(month), integer(2), text("ADMIN")},
+         true},
+        {"getAutorizacao", {text("LRCD")}, true},
+        {"getAutorizacao", {text("\u00e7\t\"\U0001F600")}, true},
+        {"getDetalheCusto",
+         {text("0001"), text("00001"), date(month), integer(99), text("ADMIN")},
+         false},
+    };
+    for (const Call &call : calls) {
+        SCOPED_TRACE(call.method);
+        const HttpAnswer answer = client().release(token, QLatin1String(call.method), call.args);
+        ASSERT_EQ(answer.status, 200) << describe(answer).toStdString();
+        EXPECT_EQ(answer.text, answer.body.dump());
+        EXPECT_EQ(answer.text.find("{\"packet\":") != std::string::npos, call.packet);
+    }
+}

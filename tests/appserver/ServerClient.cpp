@@ -23,6 +23,7 @@ HttpAnswer ServerClient::post(const std::string &path, const std::string &body)
     if (!response)
         return answer;
     answer.status = response->status;
+    answer.text = response->body;
     try {
         answer.body = nlohmann::json::parse(response->body);
     } catch (const nlohmann::json::exception &) {

@@ -19,6 +19,7 @@ struct HttpAnswer
 {
     int status = 0; // 0: no answer at all
     nlohmann::json body;
+    std::string text; // the body as it came
 };
 
 inline const QString releaseObject = QStringLiteral("CDP31400.rdmLibCardProd");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DataPacket.h"
 #include "core/Variant.h"
 
 #include <QString>
@@ -40,6 +41,49 @@ public:
             return Variant::fromArray(items);
         }
         }
+    }
+
+    // A packet of every field type with nulls, the same hard texts and numbers, and dates of
+    // the whole range a packet takes.
+    DataPacket packet()
+    {
+        static const FieldType types[] = {FieldType::Text, FieldType::DateTime, FieldType::Float,
+                                          FieldType::Integer};
+        DataPacket packet;
+        const int width = 1 + pick(6);
+        for (int col = 0; col < width; ++col) {
+            const FieldType type = types[pick(4)];
+            packet.addField(QStringLiteral("F%1").arg(col), type,
+                            type == FieldType::Text ? 1 + pick(3) * 30 : 0);
+        }
+        const int rows = pick(6);
+        for (int row = 0; row < rows; ++row) {
+            QList<QVariant> values;
+            for (const PacketField &field : packet.fields()) {
+                if (pick(5) == 0) {
+                    values << QVariant();
+                    continue;
+                }
+                switch (field.type) {
+                case FieldType::Text:
+                    values << text().left(field.size);
+                    break;
+                case FieldType::DateTime:
+                    values << std::uniform_real_distribution<double>(-657434.0,
+                                                                     2958465.0)(m_random);
+                    break;
+                case FieldType::Float:
+                    values << number();
+                    break;
+                case FieldType::Integer:
+                    values << qint32(std::uniform_int_distribution<qint64>(-2147483648LL,
+                                                                           2147483647LL)(m_random));
+                    break;
+                }
+            }
+            packet.appendRow(values);
+        }
+        return packet;
     }
 
 private:
