@@ -137,6 +137,19 @@ function(project_build_module_with_shell module)
     endif()
 endfunction()
 
+# project_runs(<target> <program or module>...): what a test or benchmark starts at run time,
+# built before it. Under Ninja it is a dependency of the link only, so the target's sources compile
+# meanwhile; a target dependency would hold them back until the programs are built.
+function(project_runs target)
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+        foreach(program IN LISTS ARGN)
+            set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+        endforeach()
+    else()
+        add_dependencies(${target} ${ARGN})
+    endif()
+endfunction()
+
 # add_project_executable(<name> SOURCES ... LIBS ...): executables only wire libraries together.
 function(add_project_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -167,7 +180,7 @@ function(add_project_test name)
             "MODULES_DIR=${CMAKE_BINARY_DIR}/modules"
             "REPORTS_DIR=${PROJECT_SOURCE_DIR}/reports")
     list(APPEND env "APPSERVER_BIN=$<TARGET_FILE:appserver>")
-    add_dependencies(${name} appserver)
+    project_runs(${name} appserver)
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
