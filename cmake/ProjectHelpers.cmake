@@ -160,17 +160,23 @@ function(add_project_executable name)
 endfunction()
 
 # add_project_test(<name> SOURCES ... [LIBS ...] [GUI] [SHARED_SERVER [SHARDS <n>]]
-#                  [TIMEOUT <seconds>] [LABELS ...])
+#                  [TIMEOUT <seconds>] [COST <seconds>] [LABELS ...])
 # Every test runs with a fixed locale and a timeout; GUI tests on Qt's offscreen platform. Each
 # case is a CTest test of its own (ctest -R picks one), with the timeout applying to each; a
 # program whose suites start one server for all their cases (SHARED_SERVER) stays one CTest test,
 # so that the server is not started again for every case, or with SHARDS n CTest tests
-# <name>.shard<i>of<n>, each running its share of the cases on a server of its own.
+# <name>.shard<i>of<n>, each running its share of the cases on a server of its own. COST is about
+# the seconds each of its tests takes: CTest starts the costly ones first even without the times
+# of an earlier run (a fresh build), so that a long one does not start last.
 function(add_project_test name)
-    cmake_parse_arguments(ARG "GUI;SHARED_SERVER" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;SHARED_SERVER" "TIMEOUT;SHARDS;COST" "SOURCES;LIBS;LABELS"
+                          ${ARGN})
     project_reject_unparsed(add_project_test ${ARG_UNPARSED_ARGUMENTS})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
+    endif()
+    if(NOT ARG_COST)
+        set(ARG_COST 0)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest)
@@ -192,15 +198,15 @@ function(add_project_test name)
         foreach(index RANGE ${last})
             set(shard ${name}.shard${index}of${ARG_SHARDS})
             add_test(NAME ${shard} COMMAND ${name})
-            set_tests_properties(${shard} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+            set_tests_properties(${shard} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST}
                 ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
                 LABELS "${ARG_LABELS}")
         endforeach()
         return()
     elseif(ARG_SHARED_SERVER)
         add_test(NAME ${name} COMMAND ${name})
-        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}"
-                                                LABELS "${ARG_LABELS}")
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST}
+                                                ENVIRONMENT "${env}" LABELS "${ARG_LABELS}")
         return()
     endif()
     # The discovered cases get their properties from a file of their own, read after the list:
@@ -209,7 +215,7 @@ function(add_project_test name)
                          DISCOVERY_TIMEOUT 60)
     set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     file(GENERATE OUTPUT ${properties_file} CONTENT
-         "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES TIMEOUT ${ARG_TIMEOUT}\n    ENVIRONMENT \"${env}\" LABELS \"${ARG_LABELS}\")\nendif()\n")
+         "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES TIMEOUT ${ARG_TIMEOUT}\n    COST ${ARG_COST} ENVIRONMENT \"${env}\" LABELS \"${ARG_LABELS}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
