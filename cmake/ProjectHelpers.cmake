@@ -19,6 +19,15 @@ function(project_warnings target)
     endif()
 endfunction()
 
+# project_unity_build(<target>): its sources compiled a few to a translation unit, for test
+# programs, whose files each parse the same Qt and GoogleTest headers. A file that defines a name
+# another of its program's files defines too is marked SKIP_UNITY_BUILD_INCLUSION. The included
+# files are not headers: a fixture in an anonymous namespace is as sound there as in its own file.
+function(project_unity_build target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # The define a shared library builds with and the export macro its header gives, both from the
 # target's name: host_core -> HOST_CORE_LIBRARY, HOST_CORE_EXPORT in host_core_export.h.
 function(project_export_names target define_var macro_var header_var)
@@ -181,6 +190,7 @@ function(add_project_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest)
     project_warnings(${name})
+    project_unity_build(${name})
     # The same locations the test programs fall back to (tests/support/TestLocations.h).
     set(env "LC_ALL=C.UTF-8" "LANG=C.UTF-8" "HOST_TEST_LOCALE=pt_BR"
             "MODULES_DIR=${CMAKE_BINARY_DIR}/modules"
