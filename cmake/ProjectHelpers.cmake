@@ -19,12 +19,19 @@ function(project_warnings target)
     endif()
 endfunction()
 
-# project_unity_build(<target>): its sources compiled a few to a translation unit, for test
-# programs, whose files each parse the same Qt and GoogleTest headers. A file that defines a name
-# another of its program's files defines too is marked SKIP_UNITY_BUILD_INCLUSION. The included
-# files are not headers: a fixture in an anonymous namespace is as sound there as in its own file.
+# project_unity_build(<target>): its sources compiled a few to a translation unit, since the files
+# of a library or test program each parse the same Qt, Boost and GoogleTest headers. A file that
+# defines a name another file of its target defines too, or a long compilation that should run
+# beside the others, is marked SKIP_UNITY_BUILD_INCLUSION.
 function(project_unity_build target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+endfunction()
+
+# project_test_unity_build(<target>): the same for tests, whose TEST_F classes derive from fixtures
+# in anonymous namespaces. The included files are not headers: that is as sound there as in a file
+# alone, where GCC does not warn.
+function(project_test_unity_build target)
+    project_unity_build(${target})
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
@@ -94,6 +101,7 @@ function(add_project_library name)
                                               ${PROJECT_EXPORT_HEADER_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     project_warnings(${name})
+    project_unity_build(${name})
 endfunction()
 
 # add_host_module(<name> SOURCES ... [UNITS ...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
@@ -190,7 +198,7 @@ function(add_project_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest)
     project_warnings(${name})
-    project_unity_build(${name})
+    project_test_unity_build(${name})
     # The same locations the test programs fall back to (tests/support/TestLocations.h).
     set(env "LC_ALL=C.UTF-8" "LANG=C.UTF-8" "HOST_TEST_LOCALE=pt_BR"
             "MODULES_DIR=${CMAKE_BINARY_DIR}/modules"
