@@ -24,7 +24,7 @@ endfunction()
 # defines a name another file of its target defines too, or a long compilation that should run
 # beside the others, is marked SKIP_UNITY_BUILD_INCLUSION.
 function(project_unity_build target)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${UNITY_BUILDS} UNITY_BUILD_BATCH_SIZE 4)
 endfunction()
 
 # project_test_unity_build(<target>): the same for tests, whose TEST_F classes derive from fixtures
@@ -32,7 +32,9 @@ endfunction()
 # alone, where GCC does not warn.
 function(project_test_unity_build target)
     project_unity_build(${target})
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    if(UNITY_BUILDS)
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
 endfunction()
 
 # The define a shared library builds with and the export macro its header gives, both from the
