@@ -1,4 +1,3 @@
 #include "appserver/HttpConnectionImpl.h"
 
 template class HttpConnection<PlainStream>;
-template class HttpConnection<TlsStream>;

@@ -19,6 +19,24 @@ function(project_warnings target)
     endif()
 endfunction()
 
+# project_unity_build(<target>): its sources compiled a few to a translation unit, since the files
+# of a library or test program each parse the same Qt, Boost and GoogleTest headers. A file that
+# defines a name another file of its target defines too, or a long compilation that should run
+# beside the others, is marked SKIP_UNITY_BUILD_INCLUSION.
+function(project_unity_build target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${UNITY_BUILDS} UNITY_BUILD_BATCH_SIZE 4)
+endfunction()
+
+# project_test_unity_build(<target>): the same for tests, whose TEST_F classes derive from fixtures
+# in anonymous namespaces. The included files are not headers: that is as sound there as in a file
+# alone, where GCC does not warn.
+function(project_test_unity_build target)
+    project_unity_build(${target})
+    if(UNITY_BUILDS)
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
 # The define a shared library builds with and the export macro its header gives, both from the
 # target's name: host_core -> HOST_CORE_LIBRARY, HOST_CORE_EXPORT in host_core_export.h.
 function(project_export_names target define_var macro_var header_var)
@@ -85,6 +103,7 @@ function(add_project_library name)
                                               ${PROJECT_EXPORT_HEADER_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     project_warnings(${name})
+    project_unity_build(${name})
 endfunction()
 
 # add_host_module(<name> SOURCES ... [UNITS ...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
@@ -137,6 +156,19 @@ function(project_build_module_with_shell module)
     endif()
 endfunction()
 
+# project_runs(<target> <program or module>...): what a test or benchmark starts at run time,
+# built before it. Under Ninja it is a dependency of the link only, so the target's sources compile
+# meanwhile; a target dependency would hold them back until the programs are built.
+function(project_runs target)
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+        foreach(program IN LISTS ARGN)
+            set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+        endforeach()
+    else()
+        add_dependencies(${target} ${ARGN})
+    endif()
+endfunction()
+
 # add_project_executable(<name> SOURCES ... LIBS ...): executables only wire libraries together.
 function(add_project_executable name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -147,27 +179,34 @@ function(add_project_executable name)
 endfunction()
 
 # add_project_test(<name> SOURCES ... [LIBS ...] [GUI] [SHARED_SERVER [SHARDS <n>]]
-#                  [TIMEOUT <seconds>] [LABELS ...])
+#                  [TIMEOUT <seconds>] [COST <seconds>] [LABELS ...])
 # Every test runs with a fixed locale and a timeout; GUI tests on Qt's offscreen platform. Each
 # case is a CTest test of its own (ctest -R picks one), with the timeout applying to each; a
 # program whose suites start one server for all their cases (SHARED_SERVER) stays one CTest test,
 # so that the server is not started again for every case, or with SHARDS n CTest tests
-# <name>.shard<i>of<n>, each running its share of the cases on a server of its own.
+# <name>.shard<i>of<n>, each running its share of the cases on a server of its own. COST is about
+# the seconds each of its tests takes: CTest starts the costly ones first even without the times
+# of an earlier run (a fresh build), so that a long one does not start last.
 function(add_project_test name)
-    cmake_parse_arguments(ARG "GUI;SHARED_SERVER" "TIMEOUT;SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;SHARED_SERVER" "TIMEOUT;SHARDS;COST" "SOURCES;LIBS;LABELS"
+                          ${ARGN})
     project_reject_unparsed(add_project_test ${ARG_UNPARSED_ARGUMENTS})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
+    if(NOT ARG_COST)
+        set(ARG_COST 0)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest)
     project_warnings(${name})
+    project_test_unity_build(${name})
     # The same locations the test programs fall back to (tests/support/TestLocations.h).
     set(env "LC_ALL=C.UTF-8" "LANG=C.UTF-8" "HOST_TEST_LOCALE=pt_BR"
             "MODULES_DIR=${CMAKE_BINARY_DIR}/modules"
             "REPORTS_DIR=${PROJECT_SOURCE_DIR}/reports")
     list(APPEND env "APPSERVER_BIN=$<TARGET_FILE:appserver>")
-    add_dependencies(${name} appserver)
+    project_runs(${name} appserver)
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
@@ -179,15 +218,15 @@ function(add_project_test name)
         foreach(index RANGE ${last})
             set(shard ${name}.shard${index}of${ARG_SHARDS})
             add_test(NAME ${shard} COMMAND ${name})
-            set_tests_properties(${shard} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+            set_tests_properties(${shard} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST}
                 ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}"
                 LABELS "${ARG_LABELS}")
         endforeach()
         return()
     elseif(ARG_SHARED_SERVER)
         add_test(NAME ${name} COMMAND ${name})
-        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}"
-                                                LABELS "${ARG_LABELS}")
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST}
+                                                ENVIRONMENT "${env}" LABELS "${ARG_LABELS}")
         return()
     endif()
     # The discovered cases get their properties from a file of their own, read after the list:
@@ -196,7 +235,7 @@ function(add_project_test name)
                          DISCOVERY_TIMEOUT 60)
     set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
     file(GENERATE OUTPUT ${properties_file} CONTENT
-         "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES TIMEOUT ${ARG_TIMEOUT}\n    ENVIRONMENT \"${env}\" LABELS \"${ARG_LABELS}\")\nendif()\n")
+         "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES TIMEOUT ${ARG_TIMEOUT}\n    COST ${ARG_COST} ENVIRONMENT \"${env}\" LABELS \"${ARG_LABELS}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 

@@ -41,10 +41,11 @@ fail() {
     exit 1
 }
 
-(cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || fail "cpack failed"
-server_deb="$(ls "$work"/pkg/cdp31400-appserver_*.deb 2>/dev/null | head -n 1)"
-desktop_deb="$(ls "$work"/pkg/cdp31400-desktop_*.deb 2>/dev/null | head -n 1)"
-[ -f "$server_deb" ] && [ -f "$desktop_deb" ] || fail "cpack did not make the two packages"
+# Made by the test debian_packages (tests/packaging/build_packages.sh), which CTest runs first.
+pkg="$build/test-packages"
+server_deb="$(ls "$pkg"/cdp31400-appserver_*.deb 2>/dev/null | head -n 1)"
+desktop_deb="$(ls "$pkg"/cdp31400-desktop_*.deb 2>/dev/null | head -n 1)"
+[ -f "$server_deb" ] && [ -f "$desktop_deb" ] || fail "no two packages in $pkg"
 
 # The server's package first and alone, as on a headless machine; the desktop's joins it for
 # the shell.

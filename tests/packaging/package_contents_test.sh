@@ -14,12 +14,12 @@ fail() {
     failures=$((failures + 1))
 }
 
-(cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
-    { cat "$work/cpack.log" >&2; exit 1; }
-debs=("$work"/pkg/*.deb)
+# Made by the test debian_packages (build_packages.sh), which CTest runs first.
+pkg="$build/test-packages"
+debs=("$pkg"/*.deb)
 [ "${#debs[@]}" -eq 2 ] || fail "one build gives ${#debs[@]} packages: ${debs[*]##*/}"
-server="$(ls "$work"/pkg/cdp31400-appserver_*_*.deb)"
-desktop="$(ls "$work"/pkg/cdp31400-desktop_*_*.deb)"
+server="$(ls "$pkg"/cdp31400-appserver_*_*.deb)"
+desktop="$(ls "$pkg"/cdp31400-desktop_*_*.deb)"
 
 # package  field  what it must hold
 while read -r deb field needed; do

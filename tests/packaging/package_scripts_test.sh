@@ -26,15 +26,15 @@ check() {
     "$@" || fail "$description"
 }
 
-(cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
-    { cat "$work/cpack.log" >&2; exit 1; }
-server_deb="$(ls "$work"/pkg/cdp31400-appserver_*.deb)"
-desktop_deb="$(ls "$work"/pkg/cdp31400-desktop_*.deb)"
+# Made by the test debian_packages (build_packages.sh), which CTest runs first.
+pkg="$build/test-packages"
+server_deb="$(ls "$pkg"/cdp31400-appserver_*.deb)"
+desktop_deb="$(ls "$pkg"/cdp31400-desktop_*.deb)"
 version="$(dpkg-deb -f "$server_deb" Version)"
 # The upgrade: the same package under a later version.
 dpkg-deb -R "$server_deb" "$work/next"
 sed -i "s/^Version: .*/Version: $version+next/" "$work/next/DEBIAN/control"
-dpkg-deb --root-owner-group -b "$work/next" "$work/pkg/next.deb" >/dev/null
+dpkg-deb --root-owner-group -b "$work/next" "$work/next.deb" >/dev/null
 
 root="$work/root"
 bash "$here/make_root.sh" "$root"
@@ -84,7 +84,7 @@ echo "a line" >"$root/var/log/cdp31400/appserver.log"
 
 # Upgrade: the running server and the running instance restarted, the settings untouched.
 forget_calls
-dpkg_root -i "$work/pkg/next.deb"
+dpkg_root -i "$work/next.deb"
 check "the upgrade did not restart the server: $(calls | tr '\n' ';')" \
     grep -qx "restart cdp31400-appserver.service" <(calls)
 check "the upgrade did not restart the running instance: $(calls | tr '\n' ';')" \
@@ -169,8 +169,8 @@ if [ "$1" = configure ]; then
 fi
 SCRIPT
 chmod 0755 "$work/old/DEBIAN/postinst"
-dpkg-deb --root-owner-group -b "$work/old" "$work/pkg/old.deb" >/dev/null
-dpkg_root -i "$work/pkg/old.deb"
+dpkg-deb --root-owner-group -b "$work/old" "$work/old.deb" >/dev/null
+dpkg_root -i "$work/old.deb"
 old_uid="$(in_root getent passwd cdp31400 | cut -d: -f3)"
 echo "; the site's own" >>"$root/etc/cdp31400/appserver.ini"
 mkdir -p "$(dirname "$root$main_link")" "$root/run/stub-units"
@@ -190,7 +190,7 @@ check "/var/log/cdp31400 after the replacement: $(owner_mode /var/log/cdp31400)"
     test "$(owner_mode /var/log/cdp31400)" = "root:cdp31400 750"
 # dpkg alone may hold both for a moment: the new packages take the old one's files over.
 dpkg_root -P cdp31400-appserver cdp31400-desktop
-dpkg_root -i "$work/pkg/old.deb"
+dpkg_root -i "$work/old.deb"
 # dpkg leaves the old one deconfigured, broken by the new ones, and says so, until it goes.
 dpkg --root="$root" --force-depends --log=/dev/null --auto-deconfigure -i "$server_deb" \
     "$desktop_deb" >>"$work/dpkg.log" 2>&1 || true
