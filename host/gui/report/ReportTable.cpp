@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <functional>
 
-namespace {
+// Named, not anonymous: ReportTable::Reader holds one, and a unity build would otherwise give
+// the reader's type a member of a type local to one of its files.
+namespace ReportTableColumns {
 
 // Reads one field of the visible rows: straight from a client dataset, whose dates are OLE dates
 // read as dates once they have changed, or through the data source's generic access.
@@ -30,6 +32,12 @@ struct ValueReader
     }
     QVariant operator()(int row) const { return valueOf(read(row)); }
 };
+
+} // namespace ReportTableColumns
+
+namespace {
+
+using ReportTableColumns::ValueReader;
 
 ValueReader readerFor(const ReportDefinition &definition, TDataSource &source, const QString &name)
 {
