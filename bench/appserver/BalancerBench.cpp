@@ -50,8 +50,30 @@ std::string login(int port, const QString &password)
     return nlohmann::json::parse(answer->body)["session"];
 }
 
-// CPU seconds (user and system) the cluster has used: the postmaster with the backends it has
-// reaped, and the backends still running.
+// The fields of /proc/PID/stat after the command's closing parenthesis, from the state on.
+QList<QByteArray> statFields(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+double tickSeconds(long ticks)
+{
+    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds (user and system) of one process, its threads included.
+double processCpuSeconds(qint64 pid)
+{
+    const QList<QByteArray> fields = statFields(QString::number(pid));
+    return fields.size() < 13 ? 0 : tickSeconds(fields[11].toLong() + fields[12].toLong());
+}
+
+// CPU seconds the cluster has used: the postmaster with the backends it has reaped, and the
+// backends still running.
 double clusterCpuSeconds(const PostgresInstance &postgres)
 {
     QFile pidFile(postgres.directory() + QStringLiteral("/data/postmaster.pid"));
@@ -61,29 +83,38 @@ double clusterCpuSeconds(const PostgresInstance &postgres)
     long ticks = 0;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &pid : pids) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // The fields after the command's closing parenthesis, from the state on.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = statFields(pid);
         if (fields.size() < 15)
             continue;
-        const long self = pid.toLong();
-        const long parent = fields[1].toLong();
-        if (self == postmaster)
+        if (pid.toLong() == postmaster)
             ticks += fields[11].toLong() + fields[12].toLong() + fields[13].toLong()
                 + fields[14].toLong();
-        else if (parent == postmaster)
+        else if (fields[1].toLong() == postmaster)
             ticks += fields[11].toLong() + fields[12].toLong();
     }
-    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+    return tickSeconds(ticks);
 }
 
-// Checks a second through `port` with `clients` kept-alive clients for `seconds`; with a cluster,
-// also the cores its processes kept busy meanwhile (the clients' logins not counted).
+// Where the machine's cores went during a run, in cores kept busy on average.
+struct CoresUsed
+{
+    double database = 0;
+    double server = 0;
+    double clients = 0;
+};
+
+// What a run watches for CoresUsed: the cluster and the instance the clients call.
+struct Watched
+{
+    const PostgresInstance *cluster = nullptr;
+    qint64 server = 0;
+    CoresUsed *used = nullptr;
+};
+
+// Checks a second through `port` with `clients` kept-alive clients for `seconds`; what `watched`
+// names, the cores each part kept busy meanwhile (the clients' logins not counted).
 double checksPerSecond(int port, int clients, int seconds, const QString &password,
-                       const PostgresInstance *cluster = nullptr, double *databaseCores = nullptr)
+                       const Watched &watched = {})
 {
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
@@ -104,7 +135,8 @@ double checksPerSecond(int port, int clients, int seconds, const QString &passwo
               "0100"}}}.dump());
     std::atomic<long> done {0};
     std::atomic<long> failed {0};
-    const double cpuBefore = cluster ? clusterCpuSeconds(*cluster) : 0;
+    const CoresUsed before {watched.cluster ? clusterCpuSeconds(*watched.cluster) : 0,
+                            processCpuSeconds(watched.server), processCpuSeconds(::getpid())};
     const auto begin = std::chrono::steady_clock::now();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::vector<std::thread> threads;
@@ -123,10 +155,13 @@ double checksPerSecond(int port, int clients, int seconds, const QString &passwo
     }
     for (std::thread &thread : threads)
         thread.join();
-    if (cluster && databaseCores) {
+    if (watched.used) {
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        *databaseCores = (clusterCpuSeconds(*cluster) - cpuBefore) / wall;
+        watched.used->database =
+            watched.cluster ? (clusterCpuSeconds(*watched.cluster) - before.database) / wall : 0;
+        watched.used->server = (processCpuSeconds(watched.server) - before.server) / wall;
+        watched.used->clients = (processCpuSeconds(::getpid()) - before.clients) / wall;
     }
     if (failed > 0)
         std::fprintf(stderr, "%ld calls failed\n", failed.load());
@@ -200,16 +235,19 @@ int main(int argc, char **argv)
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf("one instance, database threads as it picks them on this machine (%u cores)\n",
                 cores);
-    std::printf("%8s %14s %8s %24s\n", "clients", "checks /s", "x 1", "database CPU (cores)");
+    std::printf("%8s %12s %8s %14s %12s %12s\n", "clients", "checks /s", "x 1", "database CPU",
+                "server CPU", "client CPU");
     double alone = 0;
     for (const int clients : {1, 4, 16, 64}) {
-        double busy = 0;
+        CoresUsed used;
         const double rate = checksPerSecond(second.port(), clients, seconds, first.demoPassword(),
-                                            &postgres, &busy);
+                                            {&postgres, second.processId(), &used});
         if (clients == 1)
             alone = rate;
-        std::printf("%8d %14.1f %7.1fx %24.2f\n", clients, rate, rate / alone, busy);
+        std::printf("%8d %12.1f %7.1fx %14.2f %12.2f %12.2f\n", clients, rate, rate / alone,
+                    used.database, used.server, used.clients);
     }
+    std::printf("(CPU in cores kept busy on average)\n");
     std::printf("(targets: 16 clients >= 14x one client on 16 cores; 64 clients >= %.1f cores in "
                 "the database)\n",
                 0.9 * cores);
