@@ -1,4 +1,5 @@
 #include "core/TextPool_p.h"
+#include "core/SqueezeIfWorth_p.h"
 
 #include <limits>
 
@@ -121,8 +122,8 @@ bool TextPool::equals(qint32 index, const QString &text) const
 
 void TextPool::squeeze()
 {
-    m_entries.shrink_to_fit();
-    m_shared.squeeze();
-    m_latin1.shrink_to_fit();
-    m_wide.shrink_to_fit();
+    squeezeIfWorth(m_entries);
+    squeezeIfWorth(m_shared);
+    squeezeIfWorth(m_latin1);
+    squeezeIfWorth(m_wide);
 }

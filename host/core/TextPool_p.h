@@ -26,7 +26,7 @@ public:
     int compare(qint32 a, qint32 b) const;
     bool equal(qint32 index, const TextPool &other, qint32 otherIndex) const;
     bool equals(qint32 index, const QString &text) const;
-    // Gives back what the storage reserved beyond what it holds.
+    // Gives back what the storage reserved beyond what it holds, where that is worth a copy.
     void squeeze();
 
 private:
