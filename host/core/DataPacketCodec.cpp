@@ -170,7 +170,9 @@ private:
                     return m_few[i].second;
             }
             if (m_fewCount < fewTexts) {
-                m_few[m_fewCount++] = {std::string(value), pool.size()};
+                auto &[text, index] = m_few[m_fewCount++];
+                text.assign(value);
+                index = pool.size();
                 return pool.appendShared(QString::fromUtf8(value.data(), qsizetype(value.size())));
             }
             for (auto &[text, index] : m_few)
@@ -585,10 +587,12 @@ void PacketDecoder::endObject()
         packetDone();
         return;
     case State::Field: {
-        const PacketField field = m_field->finish();
-        if (m_packet.fieldIndex(field.name) >= 0)
-            packetFail(QStringLiteral("campo '%1' repetido").arg(field.name));
-        m_packet.addField(field);
+        PacketField field = m_field->finish();
+        for (const PacketField &earlier : m_fields) {
+            if (earlier.name.compare(field.name, Qt::CaseInsensitive) == 0)
+                packetFail(QStringLiteral("campo '%1' repetido").arg(field.name));
+        }
+        m_fields.push_back(std::move(field));
         ++m_fieldIndex;
         m_state = State::Fields;
         return;
@@ -639,7 +643,20 @@ void PacketDecoder::endArray()
 void PacketDecoder::fieldsDone()
 {
     m_fieldsDone = true;
+    // Known in full only now: the packet's lists are made at their size at once.
     DataPacketData &data = PacketBuilder::data(m_packet);
+    data.fields.reserve(m_fields.size());
+    data.columns.reserve(std::size_t(m_fields.size()));
+    for (PacketField &field : m_fields) {
+        PacketColumn column;
+        column.type = field.type;
+        column.reserve(fewRows);
+        if (column.isText())
+            column.pool.reserveShared(fewRows);
+        data.columns.push_back(std::move(column));
+        data.fields.append(std::move(field));
+    }
+    m_fields.clear();
     m_columns.clear();
     m_columns.reserve(data.columns.size());
     for (std::size_t col = 0; col < data.columns.size(); ++col)
