@@ -85,7 +85,8 @@ public:
     { }
     ~Connection() { close(); }
 
-    HttpReply post(const std::string &path, std::string body, int timeoutMs);
+    HttpReply post(const std::string &path, std::string body, int timeoutMs,
+                   const std::function<void()> &onEventLoop);
     void abort() { m_socket.abort(); }
 
     const QString m_host;
@@ -108,10 +109,12 @@ private:
     std::string m_head;
 };
 
-HttpReply HttpChannel::Connection::post(const std::string &path, std::string body, int timeoutMs)
+HttpReply HttpChannel::Connection::post(const std::string &path, std::string body, int timeoutMs,
+                                        const std::function<void()> &onEventLoop)
 {
     m_socket.setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
     m_socket.clearAbort();
+    const WaitingSocket::EventLoopHook hook(m_socket, onEventLoop);
     // The head is the same for every call but its target and length: made once, it saves its
     // allocations on each call.
     if (m_headFields.empty())
@@ -317,9 +320,10 @@ HttpChannel::HttpChannel(const QString &host, int port, const ServerTls &tls)
 
 HttpChannel::~HttpChannel() = default;
 
-HttpReply HttpChannel::post(const std::string &path, std::string body, int timeoutMs)
+HttpReply HttpChannel::post(const std::string &path, std::string body, int timeoutMs,
+                            const std::function<void()> &onEventLoop)
 {
-    return m_connection->post(path, std::move(body), timeoutMs);
+    return m_connection->post(path, std::move(body), timeoutMs, onEventLoop);
 }
 
 void HttpChannel::abort()

@@ -15,6 +15,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -215,6 +216,10 @@ WaitingSocket::Wait WaitingSocket::waitFor(short events, Deadline quickEnd)
 
 WaitingSocket::Wait WaitingSocket::waitInEventLoop(short events)
 {
+    if (m_onEventLoop) {
+        const std::function<void()> *hook = std::exchange(m_onEventLoop, nullptr);
+        (*hook)();
+    }
     QEventLoop loop;
     Wait result = Wait::Timeout;
     QSocketNotifier socket(qintptr(m_socket.native_handle()),

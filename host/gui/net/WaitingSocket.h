@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 // A TCP socket that blocks its caller the way a call to the application server may: a read or
 // a write that cannot go on at once sleeps a moment, then runs the caller's event loop (windows
@@ -52,6 +53,23 @@ public:
 
     // Waits until the socket is ready for events (POLLIN, POLLOUT).
     Wait waitFor(short events);
+
+    // While alive, the first wait that runs the event loop calls the hook before it does.
+    class EventLoopHook
+    {
+    public:
+        EventLoopHook(WaitingSocket &socket, const std::function<void()> &hook)
+            : m_socket(socket)
+        {
+            m_socket.m_onEventLoop = hook ? &hook : nullptr;
+        }
+        ~EventLoopHook() { m_socket.m_onEventLoop = nullptr; }
+        EventLoopHook(const EventLoopHook &) = delete;
+        EventLoopHook &operator=(const EventLoopHook &) = delete;
+
+    private:
+        WaitingSocket &m_socket;
+    };
 
     template<class MutableBuffers>
     std::size_t read_some(const MutableBuffers &buffers, boost::system::error_code &error)
@@ -117,5 +135,6 @@ private:
     bool m_noWait = false;
     bool m_sleepInReceive = false;
     int m_wake = -1; // eventfd that abort() signals
+    const std::function<void()> *m_onEventLoop = nullptr;
     std::atomic<bool> m_aborted {false};
 };
