@@ -34,9 +34,17 @@ int millisecondsLeft(WaitingSocket::Deadline deadline,
     return left > 0 ? int(left) : 0;
 }
 
-boost::system::error_code systemError(int number)
+// What a receive or a send that failed with errno number calls for; the error is set for Error.
+enum class Failure { Retry, Wait, Error };
+
+Failure failureOf(int number, boost::system::error_code &error)
 {
-    return {number, boost::system::system_category()};
+    if (number == EINTR)
+        return Failure::Retry;
+    if (number == EAGAIN || number == EWOULDBLOCK)
+        return Failure::Wait;
+    error = {number, boost::system::system_category()};
+    return Failure::Error;
 }
 
 } // namespace
@@ -81,9 +89,8 @@ bool WaitingSocket::sleepInReceive(boost::system::error_code &error)
     const timeval quick {0, quickAnswerMs * 1000};
     if (::setsockopt(m_socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &quick, sizeof quick)
         != 0) {
-        error = systemError(errno);
-        boost::system::error_code ignored;
-        m_socket.non_blocking(true, ignored);
+        // Every read and write says MSG_DONTWAIT but that sleep: the socket works on unchanged.
+        error = {errno, boost::system::system_category()};
         return false;
     }
     m_sleepInReceive = true;
@@ -119,13 +126,11 @@ std::size_t WaitingSocket::receive(iovec *pieces, int count, boost::system::erro
             error = boost::asio::error::eof;
             return 0;
         }
-        const int number = errno;
-        if (number == EINTR)
+        const Failure failure = failureOf(errno, error);
+        if (failure == Failure::Retry)
             continue;
-        if (number != EAGAIN && number != EWOULDBLOCK) {
-            error = systemError(number);
+        if (failure == Failure::Error)
             return 0;
-        }
         // Having slept in the receive, the wait's short first part is over.
         const Deadline quickEnd = sleepHere ? now : now + std::chrono::milliseconds(quickAnswerMs);
         if (!waited(POLLIN, quickEnd, error))
@@ -146,13 +151,11 @@ std::size_t WaitingSocket::send(const iovec *pieces, int count, boost::system::e
             ::sendmsg(m_socket.native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0)
             return std::size_t(n);
-        const int number = errno;
-        if (number == EINTR)
+        const Failure failure = failureOf(errno, error);
+        if (failure == Failure::Retry)
             continue;
-        if (number != EAGAIN && number != EWOULDBLOCK) {
-            error = systemError(number);
+        if (failure == Failure::Error)
             return 0;
-        }
         if (!waited(POLLOUT,
                     std::chrono::steady_clock::now() + std::chrono::milliseconds(quickAnswerMs),
                     error))
