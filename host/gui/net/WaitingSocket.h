@@ -45,9 +45,10 @@ public:
     void abort();
     void clearAbort();
 
-    // The socket is connected: from now on a read sleeps in the receive itself, the cheapest
-    // sleep there is, for the short first part of its wait. False (with the error) when the
-    // socket refuses, and reads then sleep on the socket as before the connection.
+    // The socket is connected: from now on a read sleeps the short first part of its wait in
+    // the receive itself, which costs the caller microseconds less than sleeping on the socket
+    // and then receiving. False (with the error) when the socket refuses; reads then sleep on
+    // the socket.
     bool sleepInReceive(boost::system::error_code &error);
     void close();
 
