@@ -1,6 +1,7 @@
 #include "core/DataPacket.h"
 #include "core/DataPacketData_p.h"
 #include "core/OleDate.h"
+#include "core/SqueezeIfWorth_p.h"
 
 #include <QDateTime>
 #include <QVarLengthArray>
@@ -40,20 +41,17 @@ int textLength(const QString &text)
 
 namespace {
 
-// Every variant holds a packet and few are one: the empty ones share this data until written
-// to. One per thread, so that the server's threads do not all count on one; a packet that
-// outlives its thread keeps the data alive by its own count.
-const QSharedDataPointer<DataPacketData> &emptyPacketData()
+// What a packet without data of its own reads: every variant holds a packet and few are one, so
+// an empty packet allocates nothing and counts on nothing until it is written to.
+const DataPacketData &emptyPacketData()
 {
-    thread_local const QSharedDataPointer<DataPacketData> empty(new DataPacketData);
+    static const DataPacketData empty;
     return empty;
 }
 
 } // namespace
 
-DataPacket::DataPacket()
-    : d(emptyPacketData())
-{ }
+DataPacket::DataPacket() = default;
 
 DataPacket::DataPacket(const DataPacket &other) = default;
 DataPacket::DataPacket(DataPacket &&other) noexcept = default;
@@ -79,7 +77,7 @@ void DataPacket::addField(const PacketField &field)
         throw PacketError(QStringLiteral("Campo '%1': só texto tem tamanho (%2 dado).")
                               .arg(field.name)
                               .arg(field.size));
-    DataPacketData &data = *d;
+    DataPacketData &data = writable();
     PacketColumn column;
     column.type = field.type;
     column.resize(data.rows);
@@ -89,17 +87,17 @@ void DataPacket::addField(const PacketField &field)
 
 const QList<PacketField> &DataPacket::fields() const
 {
-    return d->fields;
+    return data().fields;
 }
 
 const PacketField &DataPacket::field(int column) const
 {
-    return d->fields.at(column);
+    return data().fields.at(column);
 }
 
 int DataPacket::fieldIndex(const QString &name) const
 {
-    const QList<PacketField> &fields = d->fields;
+    const QList<PacketField> &fields = data().fields;
     for (int i = 0; i < fields.size(); ++i) {
         if (fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -109,16 +107,18 @@ int DataPacket::fieldIndex(const QString &name) const
 
 int DataPacket::fieldCount() const
 {
-    return int(d->fields.size());
+    return int(data().fields.size());
 }
 
 int DataPacket::rowCount() const
 {
-    return d->rows;
+    return data().rows;
 }
 
 void DataPacket::reserveRows(int rows)
 {
+    if (!d)
+        return;
     for (PacketColumn &column : d->columns)
         column.reserve(rows);
 }
@@ -128,7 +128,7 @@ void DataPacket::appendRow(const QList<QVariant> &values)
     const int width = fieldCount();
     if (values.size() != width)
         throw PacketError(QStringLiteral("Linha %1 com %2 valores; o pacote tem %3 campos.")
-                              .arg(d->rows + 1)
+                              .arg(rowCount() + 1)
                               .arg(values.size())
                               .arg(width));
     // Every value is checked before any is stored, so that a refused row leaves no trace; on
@@ -137,7 +137,7 @@ void DataPacket::appendRow(const QList<QVariant> &values)
     stored.reserve(width);
     for (int col = 0; col < width; ++col)
         stored.append(normalized(col, values.at(col)));
-    DataPacketData &data = *d;
+    DataPacketData &data = writable();
     for (int col = 0; col < width; ++col) {
         PacketColumn &column = data.columns[std::size_t(col)];
         const QVariant &cell = stored.at(col);
@@ -153,7 +153,7 @@ void DataPacket::appendRow(const QList<QVariant> &values)
 
 int DataPacket::appendEmptyRow()
 {
-    DataPacketData &data = *d;
+    DataPacketData &data = writable();
     for (PacketColumn &column : data.columns)
         column.appendNull();
     return data.rows++;
@@ -161,23 +161,26 @@ int DataPacket::appendEmptyRow()
 
 QVariant DataPacket::value(int row, int column) const
 {
-    if (row < 0 || row >= d->rows || column < 0 || column >= d->fields.size())
+    const DataPacketData &data = this->data();
+    if (row < 0 || row >= data.rows || column < 0 || column >= data.fields.size())
         return QVariant();
-    return d->columns[std::size_t(column)].value(row);
+    return data.columns[std::size_t(column)].value(row);
 }
 
 void DataPacket::setValue(int row, int column, const QVariant &value)
 {
-    if (row < 0 || row >= d->rows || column < 0 || column >= d->fields.size())
+    if (row < 0 || row >= rowCount() || column < 0 || column >= fieldCount())
         throw PacketError(QStringLiteral("Célula fora do pacote: linha %1, coluna %2.")
                               .arg(row + 1)
                               .arg(column + 1));
     const QVariant stored = normalized(column, value);
-    d->columns[std::size_t(column)].set(row, stored);
+    writable().columns[std::size_t(column)].set(row, stored);
 }
 
 void DataPacket::clearRows()
 {
+    if (!d)
+        return;
     DataPacketData &data = *d;
     for (PacketColumn &column : data.columns) {
         PacketColumn empty;
@@ -189,7 +192,7 @@ void DataPacket::clearRows()
 
 QVariant DataPacket::normalized(int column, const QVariant &value) const
 {
-    return normalizedFor(d->fields.at(column), value);
+    return normalizedFor(data().fields.at(column), value);
 }
 
 QVariant DataPacket::normalizedFor(const PacketField &field, const QVariant &value)
@@ -263,16 +266,30 @@ QVariant DataPacket::normalizedFor(const PacketField &field, const QVariant &val
     throw refuse();
 }
 
+const DataPacketData &DataPacket::data() const
+{
+    return d ? *d : emptyPacketData();
+}
+
+DataPacketData &DataPacket::writable()
+{
+    if (!d)
+        d = new DataPacketData;
+    return *d;
+}
+
 bool DataPacket::operator==(const DataPacket &other) const
 {
     if (d == other.d)
         return true;
-    if (d->fields != other.d->fields || d->rows != other.d->rows)
+    const DataPacketData &data = this->data();
+    const DataPacketData &otherData = other.data();
+    if (data.fields != otherData.fields || data.rows != otherData.rows)
         return false;
-    for (std::size_t col = 0; col < d->columns.size(); ++col) {
-        const PacketColumn &mine = d->columns[col];
-        const PacketColumn &theirs = other.d->columns[col];
-        for (int row = 0; row < d->rows; ++row) {
+    for (std::size_t col = 0; col < data.columns.size(); ++col) {
+        const PacketColumn &mine = data.columns[col];
+        const PacketColumn &theirs = otherData.columns[col];
+        for (int row = 0; row < data.rows; ++row) {
             if (!mine.equal(row, theirs, row))
                 return false;
         }
@@ -381,7 +398,7 @@ bool PacketColumn::equal(int row, const PacketColumn &other, int otherRow) const
 
 void PacketColumn::squeeze()
 {
-    numbers.shrink_to_fit();
-    texts.shrink_to_fit();
+    squeezeIfWorth(numbers);
+    squeezeIfWorth(texts);
     pool.squeeze();
 }

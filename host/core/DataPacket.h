@@ -83,5 +83,8 @@ public:
 
 private:
     friend class PacketBuilder;
-    QSharedDataPointer<DataPacketData> d;
+    const DataPacketData &data() const;
+    DataPacketData &writable(); // detached
+
+    QSharedDataPointer<DataPacketData> d; // null while empty
 };

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -165,17 +166,20 @@ private:
             return pool.appendPacked(value);
         ++m_lookups;
         if (m_seen.empty()) {
-            for (const auto &[text, index] : m_few) {
-                if (text == value)
-                    return index;
+            for (std::size_t i = 0; i < m_fewCount; ++i) {
+                if (m_few[i].first == value)
+                    return m_few[i].second;
             }
-            if (m_few.size() < fewTexts) {
-                m_few.emplace_back(std::string(value), pool.size());
+            if (m_fewCount < fewTexts) {
+                auto &[text, index] = m_few[m_fewCount++];
+                text.assign(value);
+                index = pool.size();
                 return pool.appendShared(QString::fromUtf8(value.data(), qsizetype(value.size())));
             }
             for (auto &[text, index] : m_few)
                 m_seen.emplace(std::move(text), index);
             m_few = {};
+            m_fewCount = 0;
         }
         const auto at = m_seen.find(value);
         if (at != m_seen.end())
@@ -211,7 +215,8 @@ private:
     std::string m_lastRaw;
     bool m_interning = true;
     std::size_t m_lookups = 0;
-    std::vector<std::pair<std::string, qint32>> m_few;
+    std::array<std::pair<std::string, qint32>, fewTexts> m_few; // short texts need no heap
+    std::size_t m_fewCount = 0;
     std::unordered_map<std::string, qint32, TextHash, std::equal_to<>> m_seen;
 };
 
@@ -497,7 +502,11 @@ void PacketDecoder::beginNested(bool array)
     case State::Fields:
         if (array)
             PacketFieldReader(m_fieldIndex).fail(QStringLiteral("deve ser um objeto"));
-        m_field = std::make_unique<PacketFieldReader>(m_fieldIndex);
+        // One reader serves every field.
+        if (m_field)
+            *m_field = PacketFieldReader(m_fieldIndex);
+        else
+            m_field = std::make_unique<PacketFieldReader>(m_fieldIndex);
         m_state = State::Field;
         return;
     case State::Field:
@@ -581,11 +590,12 @@ void PacketDecoder::endObject()
         packetDone();
         return;
     case State::Field: {
-        const PacketField field = m_field->finish();
-        m_field.reset();
-        if (m_packet.fieldIndex(field.name) >= 0)
-            packetFail(QStringLiteral("campo '%1' repetido").arg(field.name));
-        m_packet.addField(field);
+        PacketField field = m_field->finish();
+        for (const PacketField &earlier : m_fields) {
+            if (earlier.name.compare(field.name, Qt::CaseInsensitive) == 0)
+                packetFail(QStringLiteral("campo '%1' repetido").arg(field.name));
+        }
+        m_fields.push_back(std::move(field));
         ++m_fieldIndex;
         m_state = State::Fields;
         return;
@@ -636,7 +646,20 @@ void PacketDecoder::endArray()
 void PacketDecoder::fieldsDone()
 {
     m_fieldsDone = true;
+    // Known in full only now: the packet's lists are made at their size at once.
     DataPacketData &data = PacketBuilder::data(m_packet);
+    data.fields.reserve(m_fields.size());
+    data.columns.reserve(std::size_t(m_fields.size()));
+    for (PacketField &field : m_fields) {
+        PacketColumn column;
+        column.type = field.type;
+        column.reserve(fewRows);
+        if (column.isText())
+            column.pool.reserveShared(fewRows);
+        data.columns.push_back(std::move(column));
+        data.fields.append(std::move(field));
+    }
+    m_fields.clear();
     m_columns.clear();
     m_columns.reserve(data.columns.size());
     for (std::size_t col = 0; col < data.columns.size(); ++col)

@@ -42,7 +42,7 @@ struct PacketColumn
     // Null first; texts by UTF-16 units, as QString::compare.
     int compare(int a, int b) const;
     bool equal(int row, const PacketColumn &other, int otherRow) const;
-    // Gives back what the storage reserved beyond what it holds.
+    // Gives back what the storage reserved beyond what it holds, where that is worth a copy.
     void squeeze();
 };
 
@@ -62,6 +62,6 @@ int textLength(const QString &text);
 class PacketBuilder
 {
 public:
-    static DataPacketData &data(DataPacket &packet) { return *packet.d; }
-    static const DataPacketData &constData(const DataPacket &packet) { return *packet.d; }
+    static DataPacketData &data(DataPacket &packet) { return packet.writable(); }
+    static const DataPacketData &constData(const DataPacket &packet) { return packet.data(); }
 };

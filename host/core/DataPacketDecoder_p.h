@@ -3,6 +3,7 @@
 #include "core/DataPacket.h"
 
 #include <QString>
+#include <QVarLengthArray>
 
 #include <memory>
 #include <string>
@@ -63,8 +64,13 @@ private:
     int m_fieldIndex = 0;
     int m_column = 0;
     int m_skipDepth = 0;
+    // Most packets of a call have a few rows: room for them saves growing their columns cell by
+    // cell.
+    static constexpr int fewRows = 4;
+
     DataPacket m_packet;
     std::unique_ptr<PacketFieldReader> m_field;
+    QVarLengthArray<PacketField, 8> m_fields; // until the list of fields ends
     std::vector<PacketColumnDecoder> m_columns;
     std::unique_ptr<JsonTreeBuilder> m_buffer; // rows before fields
 };

@@ -409,7 +409,7 @@ bool PlainAnswerReader::variant(Variant &value, int depth)
         QString text;
         if (!string(text))
             return false;
-        value = Variant(text);
+        value = Variant(std::move(text));
         return true;
     }
     case '{':
@@ -435,7 +435,7 @@ bool PlainAnswerReader::variant(Variant &value, int depth)
         QList<Variant> items;
         if (depth >= maxDepth || !list(items, depth + 1))
             return false;
-        value = Variant::fromArray(items);
+        value = Variant::fromArray(std::move(items));
     } else if (kind == "packet") {
         if (!packet(value))
             return false;
@@ -566,10 +566,8 @@ bool PlainAnswerReader::list(QList<Variant> &values, int depth)
     // A call's lists are short: room for a few saves growing one item at a time.
     values.reserve(4);
     for (;;) {
-        Variant item;
-        if (!variant(item, depth))
+        if (!variant(values.emplaceBack(), depth))
             return false;
-        values.append(std::move(item));
         if (take(','))
             continue;
         return take(']');

@@ -1,4 +1,5 @@
 #include "core/TextPool_p.h"
+#include "core/SqueezeIfWorth_p.h"
 
 #include <limits>
 
@@ -37,10 +38,21 @@ bool appendLatin1(std::string_view utf8, std::vector<char> &out)
 
 } // namespace
 
+void TextPool::reserveShared(qint32 texts)
+{
+    m_entries.reserve(std::size_t(texts));
+    m_shared.reserve(std::size_t(texts));
+}
+
 qint32 TextPool::appendShared(const QString &text)
 {
+    return appendShared(QString(text));
+}
+
+qint32 TextPool::appendShared(QString &&text)
+{
     m_entries.push_back({quint32(m_shared.size()), 0, quint32(Kind::Shared)});
-    m_shared.append(text);
+    m_shared.push_back(std::move(text));
     return size() - 1;
 }
 
@@ -78,7 +90,7 @@ QAnyStringView TextPool::view(qint32 index) const
     case Kind::Shared:
         break;
     }
-    return m_shared.at(entry.offset);
+    return m_shared[entry.offset];
 }
 
 QString TextPool::at(qint32 index) const
@@ -92,7 +104,7 @@ QString TextPool::at(qint32 index) const
     case Kind::Shared:
         break;
     }
-    return m_shared.at(entry.offset);
+    return m_shared[entry.offset];
 }
 
 int TextPool::compare(qint32 a, qint32 b) const
@@ -101,7 +113,7 @@ int TextPool::compare(qint32 a, qint32 b) const
     const Entry &y = m_entries[std::size_t(b)];
     // Sorting by codes, which repeat and are kept whole, stays as quick as it was.
     if (Kind(x.kind) == Kind::Shared && Kind(y.kind) == Kind::Shared)
-        return m_shared.at(x.offset).compare(m_shared.at(y.offset), Qt::CaseSensitive);
+        return m_shared[x.offset].compare(m_shared[y.offset], Qt::CaseSensitive);
     return QAnyStringView::compare(view(a), view(b), Qt::CaseSensitive);
 }
 
@@ -110,7 +122,7 @@ bool TextPool::equal(qint32 index, const TextPool &other, qint32 otherIndex) con
     const Entry &x = m_entries[std::size_t(index)];
     const Entry &y = other.m_entries[std::size_t(otherIndex)];
     if (Kind(x.kind) == Kind::Shared && Kind(y.kind) == Kind::Shared)
-        return m_shared.at(x.offset) == other.m_shared.at(y.offset);
+        return m_shared[x.offset] == other.m_shared[y.offset];
     return QAnyStringView::equal(view(index), other.view(otherIndex));
 }
 
@@ -121,8 +133,8 @@ bool TextPool::equals(qint32 index, const QString &text) const
 
 void TextPool::squeeze()
 {
-    m_entries.shrink_to_fit();
-    m_shared.squeeze();
-    m_latin1.shrink_to_fit();
-    m_wide.shrink_to_fit();
+    squeezeIfWorth(m_entries);
+    squeezeIfWorth(m_shared);
+    squeezeIfWorth(m_latin1);
+    squeezeIfWorth(m_wide);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAnyStringView>
-#include <QList>
 #include <QString>
 
 #include <string_view>
@@ -17,7 +16,10 @@ public:
     qint32 size() const { return qint32(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }
 
+    // Room for the first texts kept whole.
+    void reserveShared(qint32 texts);
     qint32 appendShared(const QString &text);
+    qint32 appendShared(QString &&text);
     // A text read from UTF-8 (as QString::fromUtf8 reads it) that few rows share.
     qint32 appendPacked(std::string_view utf8);
 
@@ -26,7 +28,7 @@ public:
     int compare(qint32 a, qint32 b) const;
     bool equal(qint32 index, const TextPool &other, qint32 otherIndex) const;
     bool equals(qint32 index, const QString &text) const;
-    // Gives back what the storage reserved beyond what it holds.
+    // Gives back what the storage reserved beyond what it holds, where that is worth a copy.
     void squeeze();
 
 private:
@@ -42,7 +44,7 @@ private:
     qint32 appendWide(QStringView text);
 
     std::vector<Entry> m_entries;
-    QList<QString> m_shared;
+    std::vector<QString> m_shared;
     std::vector<char> m_latin1;
     std::vector<char16_t> m_wide;
 };

@@ -10,6 +10,11 @@ Variant::Variant(const QString &text)
     , m_text(text)
 { }
 
+Variant::Variant(QString &&text)
+    : m_type(Type::Text)
+    , m_text(std::move(text))
+{ }
+
 Variant Variant::fromInt(qint32 value)
 {
     Variant v;
@@ -60,11 +65,27 @@ Variant Variant::fromArray(const QList<Variant> &items)
     return v;
 }
 
+Variant Variant::fromArray(QList<Variant> &&items)
+{
+    Variant v;
+    v.m_type = Type::Array;
+    v.m_array = std::move(items);
+    return v;
+}
+
 Variant Variant::fromPacket(const DataPacket &packet)
 {
     Variant v;
     v.m_type = Type::Packet;
     v.m_packet = packet;
+    return v;
+}
+
+Variant Variant::fromPacket(DataPacket &&packet)
+{
+    Variant v;
+    v.m_type = Type::Packet;
+    v.m_packet = std::move(packet);
     return v;
 }
 

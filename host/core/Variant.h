@@ -25,6 +25,7 @@ public:
 
     Variant() = default;
     Variant(const QString &text); // NOLINT: a text converts implicitly, as the platform's did
+    Variant(QString &&text); // NOLINT: as above
 
     static Variant fromInt(qint32 value);
     static Variant fromFloat(double value);
@@ -33,7 +34,9 @@ public:
     static Variant fromDateTime(const QDateTime &dateTime);
     static Variant fromDate(QDate date);
     static Variant fromArray(const QList<Variant> &items);
+    static Variant fromArray(QList<Variant> &&items);
     static Variant fromPacket(const DataPacket &packet);
+    static Variant fromPacket(DataPacket &&packet);
 
     static QString typeName(Type type);
 

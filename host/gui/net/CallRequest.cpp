@@ -29,8 +29,9 @@ std::string CallRequestWriter::body(const QString &session, const QString &objec
 {
     const std::string &sessionJson = jsonOf(session, m_session, m_sessionJson);
     const std::string &objectJson = jsonOf(object, m_object, m_objectJson);
+    const std::string &methodJson = jsonOf(method, m_method, m_methodJson);
     std::string body;
-    body.reserve(std::size_t(64 + 6 * method.size() + 16 * args.size()) + sessionJson.size()
+    body.reserve(std::size_t(64 + 16 * args.size()) + methodJson.size() + sessionJson.size()
                  + objectJson.size());
     // The keys in a tree's order.
     body += "{\"args\":[";
@@ -40,7 +41,7 @@ std::string CallRequestWriter::body(const QString &session, const QString &objec
         appendVariantJson(body, args[i].value());
     }
     body += "],\"method\":";
-    appendJsonString(body, method);
+    body += methodJson;
     body += ",\"object\":";
     body += objectJson;
     body += ",\"session\":";

@@ -9,8 +9,8 @@
 #include <string>
 
 // Writes the JSON bodies of one connection's calls, the text a tree of each would dump to,
-// straight. The session and the server object seldom change from call to call: their texts
-// are written once for all the calls that share them.
+// straight. The session and the server object seldom change from call to call, and a screen
+// often repeats its method: their texts are written once for all the calls that share them.
 class HOST_EXPORT CallRequestWriter
 {
 public:
@@ -28,4 +28,6 @@ private:
     std::string m_sessionJson;
     QString m_object;
     std::string m_objectJson;
+    QString m_method;
+    std::string m_methodJson;
 };

@@ -85,7 +85,8 @@ public:
     { }
     ~Connection() { close(); }
 
-    HttpReply post(const std::string &path, std::string body, int timeoutMs);
+    HttpReply post(const std::string &path, std::string body, int timeoutMs,
+                   const std::function<void()> &onEventLoop);
     void abort() { m_socket.abort(); }
 
     const QString m_host;
@@ -108,10 +109,12 @@ private:
     std::string m_head;
 };
 
-HttpReply HttpChannel::Connection::post(const std::string &path, std::string body, int timeoutMs)
+HttpReply HttpChannel::Connection::post(const std::string &path, std::string body, int timeoutMs,
+                                        const std::function<void()> &onEventLoop)
 {
     m_socket.setDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
     m_socket.clearAbort();
+    const WaitingSocket::EventLoopHook hook(m_socket, onEventLoop);
     // The head is the same for every call but its target and length: made once, it saves its
     // allocations on each call.
     if (m_headFields.empty())
@@ -215,6 +218,8 @@ bool HttpChannel::Connection::connectTo(HttpReply &reply)
         if (connectError == 0) {
             // Small request/answer pairs: Nagle would add its delay to each call.
             socket.set_option(tcp::no_delay(true), error);
+            // Without it reads still wait, only at a higher cost.
+            m_socket.sleepInReceive(error);
             reply = HttpReply();
             if (m_tlsSettings.enabled && !startTls(reply)) {
                 close();
@@ -285,12 +290,14 @@ bool HttpChannel::Connection::stillOpen()
     // A kept-alive socket the server has closed meanwhile (its idle limit) reads as readable;
     // a fresh connection is made instead of sending into it. Over TLS, what reads may also be
     // the server's session tickets, which the TLS layer takes without any data for us.
-    pollfd entry {m_socket.socket().native_handle(), POLLIN, 0};
-    if (::poll(&entry, 1, 0) == 0)
-        return true;
-    if (!m_tls || m_buffer.size() > 0)
-        return false;
     char byte;
+    const ssize_t peeked =
+        ::recv(m_socket.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return true;
+    // The end of the stream, a reset, or data.
+    if (peeked <= 0 || !m_tls || m_buffer.size() > 0)
+        return false;
     beast::error_code error;
     m_socket.setNoWait(true);
     const std::size_t read = m_tls->read_some(asio::buffer(&byte, 1), error);
@@ -303,8 +310,7 @@ bool HttpChannel::Connection::stillOpen()
 void HttpChannel::Connection::close()
 {
     m_tls.reset();
-    beast::error_code ignored;
-    m_socket.socket().close(ignored);
+    m_socket.close();
     m_buffer.clear();
 }
 
@@ -314,9 +320,10 @@ HttpChannel::HttpChannel(const QString &host, int port, const ServerTls &tls)
 
 HttpChannel::~HttpChannel() = default;
 
-HttpReply HttpChannel::post(const std::string &path, std::string body, int timeoutMs)
+HttpReply HttpChannel::post(const std::string &path, std::string body, int timeoutMs,
+                            const std::function<void()> &onEventLoop)
 {
-    return m_connection->post(path, std::move(body), timeoutMs);
+    return m_connection->post(path, std::move(body), timeoutMs, onEventLoop);
 }
 
 void HttpChannel::abort()

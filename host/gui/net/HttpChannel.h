@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,8 +36,10 @@ public:
     HttpChannel &operator=(const HttpChannel &) = delete;
 
     // Posts a JSON body and waits for the answer at most timeoutMs. Call it from the thread
-    // that owns the application's event loop (or from one without any).
-    HttpReply post(const std::string &path, std::string body, int timeoutMs);
+    // that owns the application's event loop (or from one without any). onEventLoop, if any, is
+    // called once, when the wait first runs the event loop: a quick answer never does.
+    HttpReply post(const std::string &path, std::string body, int timeoutMs,
+                   const std::function<void()> &onEventLoop = {});
 
     // Breaks the exchange in progress, if any; callable from anywhere, also from an event that
     // runs during the wait.

@@ -16,6 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
 namespace {
 
 std::string utf8(const QString &text)
@@ -142,8 +146,15 @@ HttpReply TNetConnection::exchange(HttpChannel &channel, const std::string &path
     m_inFlight = &channel;
     HttpReply reply;
     try {
-        const CallWait wait(waitCursorDelayMs);
-        reply = channel.post(path, std::move(body), m_timeoutMs);
+        // Made only when the wait runs the event loop, where its timer can run at all: a quick
+        // call makes no timer.
+        std::optional<CallWait> wait;
+        const auto started = std::chrono::steady_clock::now();
+        reply = channel.post(path, std::move(body), m_timeoutMs, [&wait, started] {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
+            wait.emplace(std::max(0, waitCursorDelayMs - int(waited.count())));
+        });
     } catch (...) {
         if (self) {
             m_busy = false;
@@ -180,9 +191,9 @@ Variant TNetConnection::call(const QString &method, std::initializer_list<NetArg
 
 Variant TNetConnection::call(const QString &method, const QList<NetArg> &args)
 {
-    if (method.trimmed().isEmpty())
+    if (QStringView(method).trimmed().isEmpty())
         throw EHostError(QStringLiteral("Chamada ao servidor de aplicação sem nome de método."));
-    if (m_serverName.trimmed().isEmpty())
+    if (QStringView(m_serverName).trimmed().isEmpty())
         throw EHostError(QStringLiteral("A conexão com o servidor de aplicação não tem o nome do "
                                         "objeto do servidor (ServerName)."));
 

@@ -9,9 +9,13 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -19,19 +23,31 @@ namespace {
 // call is answered within it, without the cost of the loop, and a few milliseconds without the
 // loop go unnoticed on screen.
 constexpr int quickAnswerMs = 3;
+// A receive's own sleep may last some kernel ticks longer: nearer the deadline than this, a read
+// sleeps on the socket instead, which keeps to the millisecond.
+constexpr int receiveSleepMarginMs = 50;
 
-int millisecondsLeft(WaitingSocket::Deadline deadline)
+int millisecondsLeft(WaitingSocket::Deadline deadline,
+                     WaitingSocket::Deadline now = std::chrono::steady_clock::now())
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     return left > 0 ? int(left) : 0;
 }
 
-} // namespace
+// What a receive or a send that failed with errno number calls for; the error is set for Error.
+enum class Failure { Retry, Wait, Error };
 
-const short WaitingSocket::pollIn = POLLIN;
-const short WaitingSocket::pollOut = POLLOUT;
+Failure failureOf(int number, boost::system::error_code &error)
+{
+    if (number == EINTR)
+        return Failure::Retry;
+    if (number == EAGAIN || number == EWOULDBLOCK)
+        return Failure::Wait;
+    error = {number, boost::system::system_category()};
+    return Failure::Error;
+}
+
+} // namespace
 
 WaitingSocket::WaitingSocket(boost::asio::io_context &io)
     : m_socket(io)
@@ -64,13 +80,96 @@ void WaitingSocket::clearAbort()
         const ssize_t ignored = ::read(m_wake, &count, sizeof count);
 }
 
-bool WaitingSocket::waited(short events, boost::system::error_code &error)
+bool WaitingSocket::sleepInReceive(boost::system::error_code &error)
+{
+    m_sleepInReceive = false;
+    m_socket.non_blocking(false, error);
+    if (error)
+        return false;
+    const timeval quick {0, quickAnswerMs * 1000};
+    if (::setsockopt(m_socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &quick, sizeof quick)
+        != 0) {
+        // Every read and write says MSG_DONTWAIT but that sleep: the socket works on unchanged.
+        error = {errno, boost::system::system_category()};
+        return false;
+    }
+    m_sleepInReceive = true;
+    return true;
+}
+
+void WaitingSocket::close()
+{
+    m_sleepInReceive = false;
+    boost::system::error_code ignored;
+    m_socket.close(ignored);
+}
+
+std::size_t WaitingSocket::receive(iovec *pieces, int count, boost::system::error_code &error)
+{
+    error.clear();
+    if (count == 0)
+        return 0;
+    msghdr message {};
+    message.msg_iov = pieces;
+    message.msg_iovlen = std::size_t(count);
+    for (;;) {
+        const Deadline now = std::chrono::steady_clock::now();
+        // A sleep on the socket and then the receive cost the caller several microseconds more
+        // than the receive's own sleep, which a quick answer ends.
+        const bool sleepHere = m_sleepInReceive && !m_noWait && !m_aborted
+            && millisecondsLeft(m_deadline, now) > receiveSleepMarginMs;
+        const ssize_t n =
+            ::recvmsg(m_socket.native_handle(), &message, sleepHere ? 0 : MSG_DONTWAIT);
+        if (n > 0)
+            return std::size_t(n);
+        if (n == 0) {
+            error = boost::asio::error::eof;
+            return 0;
+        }
+        const Failure failure = failureOf(errno, error);
+        if (failure == Failure::Retry)
+            continue;
+        if (failure == Failure::Error)
+            return 0;
+        // Having slept in the receive, the wait's short first part is over.
+        const Deadline quickEnd = sleepHere ? now : now + std::chrono::milliseconds(quickAnswerMs);
+        if (!waited(POLLIN, quickEnd, error))
+            return 0;
+    }
+}
+
+std::size_t WaitingSocket::send(const iovec *pieces, int count, boost::system::error_code &error)
+{
+    error.clear();
+    if (count == 0)
+        return 0;
+    msghdr message {};
+    message.msg_iov = const_cast<iovec *>(pieces);
+    message.msg_iovlen = std::size_t(count);
+    for (;;) {
+        const ssize_t n =
+            ::sendmsg(m_socket.native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+            return std::size_t(n);
+        const Failure failure = failureOf(errno, error);
+        if (failure == Failure::Retry)
+            continue;
+        if (failure == Failure::Error)
+            return 0;
+        if (!waited(POLLOUT,
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(quickAnswerMs),
+                    error))
+            return 0;
+    }
+}
+
+bool WaitingSocket::waited(short events, Deadline quickEnd, boost::system::error_code &error)
 {
     if (m_noWait) {
         error = boost::asio::error::would_block;
         return false;
     }
-    switch (waitFor(events)) {
+    switch (waitFor(events, quickEnd)) {
     case Wait::Ready:
         error.clear();
         return true;
@@ -86,26 +185,44 @@ bool WaitingSocket::waited(short events, boost::system::error_code &error)
 
 WaitingSocket::Wait WaitingSocket::waitFor(short events)
 {
+    return waitFor(events,
+                   std::chrono::steady_clock::now() + std::chrono::milliseconds(quickAnswerMs));
+}
+
+WaitingSocket::Wait WaitingSocket::waitFor(short events, Deadline quickEnd)
+{
     for (;;) {
         if (m_aborted)
             return Wait::Aborted;
-        const int left = millisecondsLeft(m_deadline);
+        const Deadline now = std::chrono::steady_clock::now();
+        const int left = millisecondsLeft(m_deadline, now);
         if (left == 0)
             return Wait::Timeout;
+        int timeout = left;
+        if (QCoreApplication::instance()) {
+            // Past the short first part the event loop runs, unless the deadline is as near.
+            const auto quick = std::max<std::int64_t>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(quickEnd - now).count());
+            if (quick == 0 && left > quickAnswerMs)
+                return waitInEventLoop(events);
+            if (quick > 0)
+                timeout = std::min(left, int(quick));
+        }
         pollfd entries[2] = {{m_socket.native_handle(), events, 0}, {m_wake, POLLIN, 0}};
-        const bool withLoop = QCoreApplication::instance() != nullptr;
-        const int ready = ::poll(entries, 2, withLoop ? std::min(left, quickAnswerMs) : left);
+        const int ready = ::poll(entries, 2, timeout);
         if (m_aborted || entries[1].revents)
             return Wait::Aborted;
         if (ready > 0)
             return Wait::Ready;
-        if (withLoop && left > quickAnswerMs)
-            return waitInEventLoop(events);
     }
 }
 
 WaitingSocket::Wait WaitingSocket::waitInEventLoop(short events)
 {
+    if (m_onEventLoop) {
+        const std::function<void()> *hook = std::exchange(m_onEventLoop, nullptr);
+        (*hook)();
+    }
     QEventLoop loop;
     Wait result = Wait::Timeout;
     QSocketNotifier socket(qintptr(m_socket.native_handle()),

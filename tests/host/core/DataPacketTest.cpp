@@ -1,4 +1,5 @@
 #include "core/DataPacket.h"
+#include "core/DataPacketCodec.h"
 #include "CoreTestData.h"
 
 #include <QDateTime>
@@ -63,6 +64,35 @@ TEST(DataPacket, AnEmptyPacketOutlivesTheThreadThatMadeIt)
     EXPECT_EQ(made[0].rowCount(), 1);
     EXPECT_EQ(made[1].fieldCount(), 0);
     EXPECT_EQ(made[1].rowCount(), 0);
+}
+
+TEST(DataPacket, AMovedFromPacketIsAnEmptyOneThatTakesFieldsAgain)
+{
+    DataPacket source = branchServicePacket();
+    const DataPacket taken = std::move(source);
+    EXPECT_EQ(taken, branchServicePacket());
+    // NOLINTNEXTLINE(bugprone-use-after-move): what a moved-from packet reads is the point here
+    EXPECT_EQ(source.fieldCount(), 0);
+    EXPECT_EQ(source.rowCount(), 0);
+    EXPECT_EQ(source.value(0, 0), QVariant());
+    source.addField(QStringLiteral("I"), FieldType::Integer);
+    source.appendRow({1});
+    EXPECT_EQ(source.value(0, 0), QVariant(1));
+}
+
+TEST(DataPacket, AnEmptyPacketEqualsAnotherHoweverItWasMade)
+{
+    const DataPacket made;
+    DataPacket cleared;
+    cleared.clearRows();
+    cleared.reserveRows(8);
+    const DataPacket decoded = decodePacket(std::string_view(R"({"fields":[],"rows":[]})"));
+    for (const DataPacket *other : {static_cast<const DataPacket *>(&cleared), &decoded}) {
+        EXPECT_EQ(made, *other);
+        EXPECT_EQ(*other, made);
+    }
+    EXPECT_NE(made, branchServicePacket());
+    EXPECT_NE(branchServicePacket(), decoded);
 }
 
 TEST(DataPacket, RefusesValuesThatDoNotFit)
