@@ -6,41 +6,9 @@
 
 #include "core/PlainAnswer.h"
 #include "core/VariantJson.h"
+#include "tests/host/core/SameVariant.h"
 
 #include <nlohmann/json.hpp>
-
-#include <cstring>
-
-namespace {
-
-bool same(const Variant &a, const Variant &b)
-{
-    if (a.type() != b.type())
-        return false;
-    switch (a.type()) {
-    case Variant::Type::Float:
-    case Variant::Type::Date: {
-        const double x = a.type() == Variant::Type::Float ? a.toFloat() : a.toOleDate();
-        const double y = b.type() == Variant::Type::Float ? b.toFloat() : b.toOleDate();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    case Variant::Type::Array: {
-        const QList<Variant> x = a.toArray();
-        const QList<Variant> y = b.toArray();
-        if (x.size() != y.size())
-            return false;
-        for (qsizetype i = 0; i < x.size(); ++i) {
-            if (!same(x[i], y[i]))
-                return false;
-        }
-        return true;
-    }
-    default:
-        return a == b;
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -60,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         || args->size() != std::size_t(plain.args.size()))
         __builtin_trap();
     try {
-        if (!same(variantFromJson(*result, packets), plain.result))
+        if (!sameVariant(variantFromJson(*result, packets), plain.result))
             __builtin_trap();
         for (qsizetype i = 0; i < plain.args.size(); ++i) {
-            if (!same(variantFromJson((*args)[std::size_t(i)], packets), plain.args[i]))
+            if (!sameVariant(variantFromJson((*args)[std::size_t(i)], packets), plain.args[i]))
                 __builtin_trap();
         }
     } catch (const ProtocolError &) {

@@ -1,5 +1,6 @@
 #include "CoreTestData.h"
 #include "RandomVariant.h"
+#include "SameVariant.h"
 
 #include "core/DataPacketCodec.h"
 #include "core/PlainAnswer.h"
@@ -7,39 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace {
 
 using nlohmann::json;
-
-// Equal to the bit: the sign of a zero counts.
-bool same(const Variant &a, const Variant &b)
-{
-    if (a.type() != b.type())
-        return false;
-    switch (a.type()) {
-    case Variant::Type::Float:
-    case Variant::Type::Date: {
-        const double x = a.type() == Variant::Type::Float ? a.toFloat() : a.toOleDate();
-        const double y = b.type() == Variant::Type::Float ? b.toFloat() : b.toOleDate();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    case Variant::Type::Array: {
-        const QList<Variant> x = a.toArray();
-        const QList<Variant> y = b.toArray();
-        if (x.size() != y.size())
-            return false;
-        for (qsizetype i = 0; i < x.size(); ++i) {
-            if (!same(x[i], y[i]))
-                return false;
-        }
-        return true;
-    }
-    default:
-        return a == b;
-    }
-}
 
 // What the general decoder makes of a good answer.
 PlainAnswer generalDecode(const std::string &text)
@@ -60,10 +31,10 @@ void expectSameAsGeneral(const std::string &text)
     PlainAnswer plain;
     ASSERT_TRUE(decodePlainAnswer(text, plain)) << text;
     const PlainAnswer general = generalDecode(text);
-    EXPECT_TRUE(same(plain.result, general.result)) << text;
+    EXPECT_TRUE(sameVariant(plain.result, general.result)) << text;
     ASSERT_EQ(plain.args.size(), general.args.size()) << text;
     for (qsizetype i = 0; i < plain.args.size(); ++i)
-        EXPECT_TRUE(same(plain.args[i], general.args[i])) << text << " arg " << i;
+        EXPECT_TRUE(sameVariant(plain.args[i], general.args[i])) << text << " arg " << i;
 }
 
 std::string nested(int arrays)
