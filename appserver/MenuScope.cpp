@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 namespace {
 
@@ -33,6 +34,23 @@ Selection parse(const QString &selection, int maxKeyLength, const QString &what)
 QString jsonText(const QJsonArray &array)
 {
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString pairsText(const QList<QPair<QString, QString>> &pairs, bool once)
+{
+    JsonRows rows;
+    QSet<QPair<QString, QString>> seen;
+    for (const auto &pair : pairs) {
+        if (once) {
+            if (seen.contains(pair))
+                continue;
+            seen.insert(pair);
+        }
+        rows.beginRow();
+        rows.add(pair.first);
+        rows.add(pair.second);
+    }
+    return rows.text();
 }
 
 } // namespace
@@ -86,13 +104,7 @@ SqlFilter scopeFilter(const SqlDialect &dialect, const MenuScope &scope, const Q
             : QStringLiteral(" AND (%1, %2) IN (SELECT P.value ->> 0, P.value ->> 1"
                              " FROM jsonb_array_elements(CAST(? AS jsonb)) P)")
                   .arg(branchColumn, serviceColumn);
-        JsonRows pairs;
-        for (const auto &service : scope.services) {
-            pairs.beginRow();
-            pairs.add(service.first);
-            pairs.add(service.second);
-        }
-        filter.params << pairs.text();
+        filter.params << pairsText(scope.services, false);
     }
     filter.sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM OPERFILIAL O WHERE O.CDOPERADOR = ? "
                                  "AND (O.CDFILIAL = %1.CDFILIAL OR O.CDFILIAL = "
@@ -100,4 +112,17 @@ SqlFilter scopeFilter(const SqlDialect &dialect, const MenuScope &scope, const Q
                       .arg(branchAlias);
     filter.params << scope.operatorCode;
     return filter;
+}
+
+SqlSource pairsSource(const SqlDialect &dialect, const MenuScope &scope)
+{
+    SqlSource source;
+    source.sql = dialect.isSqlite()
+        ? QStringLiteral("(SELECT json_extract(value, '$[0]') AS CDFILIAL,"
+                         " json_extract(value, '$[1]') AS CDSERVFILI FROM json_each(?)) P")
+        : QStringLiteral("(SELECT E.value ->> 0 AS CDFILIAL, E.value ->> 1 AS CDSERVFILI"
+                         " FROM jsonb_array_elements(CAST(? AS jsonb)) E) P");
+    // A pair named twice would bring its menu twice.
+    source.params << pairsText(scope.services, true);
+    return source;
 }

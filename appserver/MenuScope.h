@@ -40,4 +40,13 @@ struct SqlFilter
 SqlFilter scopeFilter(const SqlDialect &dialect, const MenuScope &scope, const QString &branchAlias,
                       const QString &branchColumn, const QString &serviceColumn);
 
+// A scope's (branch, service) pairs as a table P (CDFILIAL, CDSERVFILI), each pair once, for a
+// join to start from: one pass over the list instead of a lookup in it per menu row.
+struct SqlSource
+{
+    QString sql; // a FROM item
+    QVariantList params;
+};
+SqlSource pairsSource(const SqlDialect &dialect, const MenuScope &scope);
+
 inline constexpr int maxSelectionKeys = 10000;

@@ -107,23 +107,38 @@ const QString targetJoin =
                    " AND MT.CDSERVFILI = A.CDSERVFILI AND MT.NRTIPOCUSTO = ?");
 
 // The kept rows of the month's menus with the given columns (on F, S, A and K, and MT with the
-// target), one per menu, reached by its key from FILIAL and SERVFILI as the aggregate is.
+// target), one per menu, reached by its key from FILIAL and SERVFILI as the aggregate is; menus
+// named pair by pair are reached from their pairs.
 Statement keptFigures(const SqlDialect &dialect, const MenuScope &scope, int costType, QDate month,
                       const QString &columns, bool withTarget)
 {
-    const SqlFilter filter =
-        scopeFilter(dialect, reachableScope(scope), QStringLiteral("F"),
-                    QStringLiteral("F.CDFILIAL"), QStringLiteral("S.CDSERVFILI"));
     Statement statement;
-    statement.sql = QStringLiteral("SELECT ") + columns
-        + QStringLiteral(" FROM FILIAL F CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
+    SqlFilter filter;
+    QString from = QStringLiteral(" FROM FILIAL F");
+    QString byPair;
+    if (scope.allServices) {
+        filter = scopeFilter(dialect, scope, QStringLiteral("F"), QStringLiteral("F.CDFILIAL"),
+                             QStringLiteral("S.CDSERVFILI"));
+    } else {
+        const SqlSource pairs = pairsSource(dialect, scope);
+        from = QStringLiteral(" FROM ") + pairs.sql + QStringLiteral(" CROSS JOIN FILIAL F");
+        byPair = QStringLiteral(" AND F.CDFILIAL = P.CDFILIAL AND S.CDSERVFILI = P.CDSERVFILI");
+        statement.params += pairs.params;
+        MenuScope rest = scope;
+        rest.allServices = true;
+        rest.services.clear();
+        filter = scopeFilter(dialect, rest, QStringLiteral("F"), QStringLiteral("F.CDFILIAL"),
+                             QStringLiteral("S.CDSERVFILI"));
+    }
+    statement.sql = QStringLiteral("SELECT ") + columns + from
+        + QStringLiteral(" CROSS JOIN SERVFILI S CROSS JOIN RESUMOMESCARD A"
                          " LEFT JOIN RESUMOMESCUSTO K ON K.CDFILIAL = A.CDFILIAL"
                          " AND K.CDSERVFILI = A.CDSERVFILI AND K.DTMES = A.DTMES"
                          " AND K.NRTIPOCUSTO = ?")
         + (withTarget ? targetJoin : QString())
         + QStringLiteral(" WHERE S.CDFILIAL = F.CDFILIAL AND A.CDFILIAL = S.CDFILIAL"
                          " AND A.CDSERVFILI = S.CDSERVFILI AND A.DTMES = ? AND A.NRDIAS > 0")
-        + filter.sql;
+        + byPair + filter.sql;
     statement.params << costType;
     if (withTarget)
         statement.params << costType;
@@ -145,8 +160,10 @@ Statement keptFiguresStatement(const SqlDialect &dialect, const MenuScope &scope
 }
 
 std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dialect,
-                            const MenuScope &scope, int costType, QDate firstDay, QDate lastDay)
+                            const MenuScope &scope, int costType, QDate firstDay, QDate lastDay,
+                            Detail detail)
 {
+    const bool named = detail == Detail::Full;
     const QDate month(firstDay.year(), firstDay.month(), 1);
     // A whole month is kept; a part of one is summed from its item rows first.
     const bool wholeMonth =
@@ -160,17 +177,19 @@ std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dial
     if (wholeMonth) {
         const Statement kept = keptFigures(
             dialect, scope, costType, month,
-            QStringLiteral("A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, A.CDSERVFILI, S.NMSERVICO,"
-                           " COALESCE(K.VRTOTAL, 0) AS VRTOTAL, A.NRDIAS,"
-                           " A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS NRSEMCUSTO, A.NREXCLUIDOS,"
-                           " MT.VRMETA"),
+            (named ? QStringLiteral("A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, A.CDSERVFILI,"
+                                    " S.NMSERVICO, A.NRITENS - COALESCE(K.NRCOMCUSTO, 0) AS"
+                                    " NRSEMCUSTO,")
+                   : QStringLiteral("A.CDFILIAL, A.CDSERVFILI,"))
+                + QStringLiteral(" COALESCE(K.VRTOTAL, 0) AS VRTOTAL, A.NRDIAS, A.NREXCLUIDOS,"
+                                 " MT.VRMETA"),
             true);
         figures = kept.sql;
         params = kept.params;
     } else {
         const Statement aggregate = aggregateStatement(dialect, scope, costType, firstDay, lastDay);
         figures = QStringLiteral("SELECT A.CDFILIAL, F.NMFILIAL, F.CDFILCENTPME, A.CDSERVFILI,"
-                                 " S.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO, A.NREXCLUIDOS,"
+                                 " S.NMSERVICO, A.NRSEMCUSTO, A.VRTOTAL, A.NRDIAS, A.NREXCLUIDOS,"
                                  " MT.VRMETA FROM (")
             + aggregate.sql
             + QStringLiteral(") A JOIN FILIAL F ON F.CDFILIAL = A.CDFILIAL"
@@ -180,14 +199,17 @@ std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dial
         params = aggregate.params;
         params << costType;
     }
-    const QString sql =
-        QStringLiteral("SELECT A.CDFILIAL, A.NMFILIAL, A.CDFILCENTPME, CE.NMFILIAL, A.CDSERVFILI,"
-                       " A.NMSERVICO, A.VRTOTAL, A.NRDIAS, A.NRSEMCUSTO, A.NREXCLUIDOS, A.VRMETA,"
-                       " RC.VRTETOCUSTO, L.IDCARDLIBAGRE, L.VRCUSTOLIB, L.DTREFECUSTMES,"
-                       " L.DTAPROCARDFILI FROM (")
-        + figures + (dialect.isSqlite() ? QString() : QStringLiteral(" OFFSET 0"))
-        + QStringLiteral(") A LEFT JOIN FILIAL CE ON CE.CDFILIAL = A.CDFILCENTPME"
-                         " LEFT JOIN RESTRCONTRATO RC ON RC.CDFILIAL = A.CDFILIAL"
+    const QString sql = QStringLiteral("SELECT A.CDFILIAL, A.CDSERVFILI, A.VRTOTAL, A.NRDIAS,"
+                                       " A.NREXCLUIDOS, A.VRMETA, RC.VRTETOCUSTO, L.IDCARDLIBAGRE,"
+                                       " L.VRCUSTOLIB")
+        + (named ? QStringLiteral(", A.NMFILIAL, A.CDFILCENTPME, CE.NMFILIAL, A.NMSERVICO,"
+                                  " A.NRSEMCUSTO, L.DTREFECUSTMES, L.DTAPROCARDFILI")
+                 : QString())
+        + QStringLiteral(" FROM (") + figures
+        + (dialect.isSqlite() ? QString() : QStringLiteral(" OFFSET 0")) + QStringLiteral(") A")
+        + (named ? QStringLiteral(" LEFT JOIN FILIAL CE ON CE.CDFILIAL = A.CDFILCENTPME")
+                 : QString())
+        + QStringLiteral(" LEFT JOIN RESTRCONTRATO RC ON RC.CDFILIAL = A.CDFILIAL"
                          " AND RC.CDSERVFILI = A.CDSERVFILI"
                          " LEFT JOIN LIBCARDMES L ON L.CDFILIAL = A.CDFILIAL"
                          " AND L.CDSERVFILI = A.CDSERVFILI AND L.DTMES = ?"
@@ -200,21 +222,23 @@ std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dial
     while (query.next()) {
         MonthMenu menu;
         menu.branch = query.value(0).toString();
-        menu.branchName = query.value(1).toString();
-        menu.central = query.value(2).toString();
-        menu.centralName = query.value(3).toString();
-        menu.service = query.value(4).toString();
-        menu.serviceName = query.value(5).toString();
-        menu.totalMillionths = query.value(6).toLongLong();
-        menu.days = query.value(7).toInt();
-        menu.itemsWithoutCost = query.value(8).toInt();
-        menu.excludedItems = query.value(9).toInt();
-        menu.target = optionalDouble(query.value(10));
-        menu.ceiling = optionalDouble(query.value(11));
-        menu.releaseState = query.value(12).toString().trimmed();
-        menu.releasedCost = optionalDouble(query.value(13));
-        menu.costReferenceDate = SqlDialect::readDate(query.value(14));
-        menu.approvedAt = SqlDialect::readDateTime(query.value(15));
+        menu.service = query.value(1).toString();
+        menu.totalMillionths = query.value(2).toLongLong();
+        menu.days = query.value(3).toInt();
+        menu.excludedItems = query.value(4).toInt();
+        menu.target = optionalDouble(query.value(5));
+        menu.ceiling = optionalDouble(query.value(6));
+        menu.releaseState = query.value(7).toString().trimmed();
+        menu.releasedCost = optionalDouble(query.value(8));
+        if (named) {
+            menu.branchName = query.value(9).toString();
+            menu.central = query.value(10).toString();
+            menu.centralName = query.value(11).toString();
+            menu.serviceName = query.value(12).toString();
+            menu.itemsWithoutCost = query.value(13).toInt();
+            menu.costReferenceDate = SqlDialect::readDate(query.value(14));
+            menu.approvedAt = SqlDialect::readDateTime(query.value(15));
+        }
         menus.push_back(std::move(menu));
     }
     return menus;

@@ -46,11 +46,16 @@ struct MonthMenu
 
 namespace MonthMenus {
 
+// What a load fills in: everything, or only what decides a release and its audit rows (the
+// figures, target, ceiling and state); the names, the central and the dates stay empty.
+enum class Detail { Full, Decision };
+
 // The menus of the scope in the days [firstDay, lastDay] (one month), in branch and service
 // order: one set-based query, whatever the number of menus; for a whole month, one kept row per
 // menu rather than its item rows.
 std::vector<MonthMenu> load(const QSqlDatabase &database, const SqlDialect &dialect,
-                            const MenuScope &scope, int costType, QDate firstDay, QDate lastDay);
+                            const MenuScope &scope, int costType, QDate firstDay, QDate lastDay,
+                            Detail detail = Detail::Full);
 
 // The aggregate at the heart of load, on its own (the floor that the benchmark compares with).
 struct Statement

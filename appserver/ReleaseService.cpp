@@ -164,9 +164,9 @@ Variant release(CallContext &context, const QList<QPair<QString, QString>> &pair
 
     WriteTransaction transaction(context.database, context.dialect);
     ReleaseRecorder::lockMonth(context, month);
-    const std::vector<MonthMenu> menus =
-        MonthMenus::load(context.database, context.dialect, scope, costType, month,
-                         QDate(month.year(), month.month(), month.daysInMonth()));
+    const std::vector<MonthMenu> menus = MonthMenus::load(
+        context.database, context.dialect, scope, costType, month,
+        QDate(month.year(), month.month(), month.daysInMonth()), MonthMenus::Detail::Decision);
     if (menus.size() != size_t(pairs.size())) {
         QSet<QPair<QString, QString>> found;
         for (const MonthMenu &menu : menus)

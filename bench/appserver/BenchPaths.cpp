@@ -191,18 +191,19 @@ void releaseParts(const QSqlDatabase &database, const QString &central, const QS
         scope.services << QPair<QString, QString>(row[0].toString(), row[1].toString());
     const auto scoped =
         MonthMenus::aggregateStatement(SqlDialect::forDatabase(database), scope, 1, first, last);
-    printFigures(
-        "  MonthMenus::load of the named menus / scoped aggregate",
-        runPaired(runs,
-                  {[&] {
-                       if (MonthMenus::load(database, dialect, scope, 1, first, last).size()
-                           != size_t(scope.services.size()))
-                           throw std::runtime_error("menus missing");
-                   },
-                   [&] { readAll(database, scoped); },
-                   {},
-                   {}}),
-        "(part)");
+    printFigures("  MonthMenus::load of the named menus (as the release) / scoped aggregate",
+                 runPaired(runs,
+                           {[&] {
+                                if (MonthMenus::load(database, dialect, scope, 1, first, last,
+                                                     MonthMenus::Detail::Decision)
+                                        .size()
+                                    != size_t(scope.services.size()))
+                                    throw std::runtime_error("menus missing");
+                            },
+                            [&] { readAll(database, scoped); },
+                            {},
+                            {}}),
+                 "(part)");
 
     BenchQueries::bareUpdate(database, central, QStringLiteral("N"));
     const std::vector<MonthMenu> menus = MonthMenus::load(database, dialect, scope, 1, first, last);

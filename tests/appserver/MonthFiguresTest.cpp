@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -53,18 +54,34 @@ protected:
     // The report of the month for the northern central against the oracle: every menu, its
     // cost, its restriction and whether an item had no cost.
     // until: the last day checked (a part of the month), or the month's own last day.
-    void expectOracle(QDate month, int costType, QDate until = QDate())
+    // named: the menus the selection names as service keys, in this order and repeats included;
+    // none names every service.
+    void expectOracle(QDate month, int costType, QDate until = QDate(),
+                      const std::vector<Menu> &named = {})
     {
         const QDate last = until.isValid() ? until : lastDay(month);
         SCOPED_TRACE(month.toString(Qt::ISODate).toStdString() + " to "
                      + last.toString(Qt::ISODate).toStdString() + " cost type "
                      + std::to_string(costType));
-        const std::vector<ExpectedMenu> expected =
+        std::vector<ExpectedMenu> expected =
             expectedMenus(database(), QStringLiteral("0100"), costType, month, last);
+        QString services = QStringLiteral("T");
+        if (!named.empty()) {
+            QStringList keys;
+            for (const Menu &menu : named)
+                keys << QLatin1Char('\'') + menu.branch.leftJustified(4, QLatin1Char(' '))
+                        + menu.service + QLatin1Char('\'');
+            services = keys.join(QLatin1Char(','));
+            std::erase_if(expected, [&named](const ExpectedMenu &menu) {
+                return std::none_of(named.cbegin(), named.cend(), [&menu](const Menu &key) {
+                    return key.branch == menu.branch && key.service == menu.service;
+                });
+            });
+        }
         const HttpAnswer answer =
             client().release(m_token, QStringLiteral("Exec_Relatorio"),
-                             {text(QStringLiteral("T")), text(QStringLiteral("T")), date(month),
-                              date(last), text(QStringLiteral("S")), text(QStringLiteral("ADMIN")),
+                             {text(QStringLiteral("T")), text(services), date(month), date(last),
+                              text(QStringLiteral("S")), text(QStringLiteral("ADMIN")),
                               integer(costType), text(QStringLiteral("0100"))});
         const DataPacket report = payloadPacket(answer);
         ASSERT_EQ(report.rowCount(), int(expected.size()));
@@ -280,6 +297,15 @@ TEST_F(MonthFiguresTest, theCheckFindsWhatTheItemRowsSayAfterAnyWrites)
         expectOracle(thisMonth(), 1 + m_random.bounded(3),
                      thisMonth().addDays(m_random.bounded(thisMonth().daysInMonth() - 1)));
     }
+}
+
+// Menus named by key, one of them twice, are each checked once, as their rows say.
+TEST_F(MonthFiguresTest, menusNamedByKeyAreCheckedOnceEach)
+{
+    ASSERT_GE(m_menus.size(), size_t(2));
+    const std::vector<Menu> named = {m_menus.back(), m_menus.front(), m_menus.back()};
+    expectOracle(thisMonth(), 1, QDate(), named);
+    expectOracle(thisMonth(), 2, thisMonth().addDays(9), named);
 }
 
 // A menu whose rows all go away leaves the check, and comes back whole with new rows.
