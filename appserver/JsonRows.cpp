@@ -1,12 +1,12 @@
 #include "appserver/JsonRows.h"
 
-#include <QLocale>
+#include "core/VariantJsonWriter.h"
 
 #include <cmath>
 
 void JsonRows::beginRow()
 {
-    m_text += m_rows == 0 ? QStringLiteral("[[") : QStringLiteral("],[");
+    m_text += m_rows == 0 ? "[[" : "],[";
     ++m_rows;
     m_rowStarted = false;
 }
@@ -14,26 +14,14 @@ void JsonRows::beginRow()
 void JsonRows::separate()
 {
     if (m_rowStarted)
-        m_text += QLatin1Char(',');
+        m_text += ',';
     m_rowStarted = true;
 }
 
 void JsonRows::add(const QString &text)
 {
     separate();
-    m_text += QLatin1Char('"');
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code == u'"' || code == u'\\') {
-            m_text += QLatin1Char('\\');
-            m_text += c;
-        } else if (code < 0x20) {
-            m_text += QStringLiteral("\\u%1").arg(int(code), 4, 16, QLatin1Char('0'));
-        } else {
-            m_text += c;
-        }
-    }
-    m_text += QLatin1Char('"');
+    appendJsonString(m_text, text);
 }
 
 void JsonRows::add(double number)
@@ -44,8 +32,7 @@ void JsonRows::add(double number)
         return;
     }
     separate();
-    // The shortest text that reads back as the same double.
-    m_text += QString::number(number, 'g', QLocale::FloatingPointShortest);
+    appendJsonNumber(m_text, number);
 }
 
 void JsonRows::add(const std::optional<double> &number)
@@ -59,10 +46,10 @@ void JsonRows::add(const std::optional<double> &number)
 void JsonRows::addNull()
 {
     separate();
-    m_text += QStringLiteral("null");
+    m_text += "null";
 }
 
 QString JsonRows::text() const
 {
-    return m_rows == 0 ? QStringLiteral("[]") : m_text + QStringLiteral("]]");
+    return m_rows == 0 ? QStringLiteral("[]") : QString::fromUtf8(m_text + "]]");
 }

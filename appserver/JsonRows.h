@@ -3,10 +3,11 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
-// Rows of values as one compact JSON array of arrays, written straight into its text: the one
-// bound value of a set-based statement. QJsonArray costs several times more per value, which a
-// release of thousands of menus pays twice.
+// Rows of values as one compact JSON array of arrays, written straight into its text by the
+// variants' JSON writer: the one bound value of a set-based statement. QJsonArray costs several
+// times more per value, which a release of thousands of menus pays twice.
 class JsonRows
 {
 public:
@@ -22,7 +23,7 @@ public:
 private:
     void separate();
 
-    QString m_text;
+    std::string m_text;
     int m_rows = 0;
     bool m_rowStarted = false;
 };
