@@ -4,7 +4,9 @@ namespace {
 
 // "yyyy-MM-dd HH:mm:ss" or with a 'T', anything after the seconds ignored, read digit by digit:
 // a format string is parsed again for every value, at a cost many times the reading itself.
-QDateTime parseTimestamp(const QString &text, Qt::TimeSpec spec)
+enum class Clock { Local, Utc };
+
+QDateTime parseTimestamp(const QString &text, Clock clock)
 {
     if (text.size() < 19)
         return {};
@@ -30,7 +32,7 @@ QDateTime parseTimestamp(const QString &text, Qt::TimeSpec spec)
     const QTime time(number(11, 2, &ok), number(14, 2, &ok), number(17, 2, &ok));
     if (!ok || !date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time, spec);
+    return QDateTime(date, time, clock == Clock::Utc ? Qt::UTC : Qt::LocalTime);
 }
 
 } // namespace
@@ -106,7 +108,7 @@ QDateTime SqlDialect::readDateTime(const QVariant &value)
     const QStringView seconds = QStringView(text).left(19);
     if (text.size() >= 19 && seconds == lastText)
         return lastValue;
-    lastValue = parseTimestamp(text, Qt::LocalTime);
+    lastValue = parseTimestamp(text, Clock::Local);
     lastText = seconds.toString();
     return lastValue;
 }
@@ -124,5 +126,5 @@ QDateTime SqlDialect::readWallClock(const QVariant &value)
     const QString text = value.toString().trimmed();
     if (text.size() == 10)
         return QDate::fromString(text, Qt::ISODate).startOfDay(Qt::UTC);
-    return parseTimestamp(text, Qt::UTC);
+    return parseTimestamp(text, Clock::Utc);
 }
