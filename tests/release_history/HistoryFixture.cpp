@@ -19,7 +19,6 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QLineEdit>
-#include <QProcess>
 #include <QToolButton>
 
 namespace {
@@ -176,13 +175,4 @@ void HistoryReportProbe::poll()
     if (m_report)
         m_report->reject();
     m_report = nullptr;
-}
-
-QString pdfText(const QString &file)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PdfText.h"
 #include "ReleaseScreenFixture.h"
 
 #include <QDate>
@@ -59,9 +60,6 @@ private:
     QPointer<TfrmRelHistLiberacao> m_report;
     int m_shown = 0;
 };
-
-// The text of a PDF (pdftotext, layout kept).
-QString pdfText(const QString &file);
 
 // The demo's menus outside the target or under a contractual restriction, at central "0100".
 inline const QStringList outsideTarget = {

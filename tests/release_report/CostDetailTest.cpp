@@ -3,7 +3,7 @@
 
 #include "RecordingReleaseService.h"
 #include "ReleaseScreenFixture.h"
-#include "PdfWords.h"
+#include "PdfText.h"
 #include "ReportFixture.h"
 
 #include "release_report/Cli_cdp31401.h"

@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRegularExpression>
 
 void ReportTest::SetUp()
@@ -37,18 +36,6 @@ void ReportTest::openReport(bool logMode, const DataPacket &rows,
                     m_screen->servicosSelection(), 1);
     ASSERT_EQ(probe.reportsShown(), 1);
     ASSERT_FALSE(probe.actionFailed()) << "the test's action on the report failed";
-}
-
-QString pdfText(const QString &file)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext failed on " << file.toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 QStringList fileLines(const QString &file)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OpenReportProbe.h"
+#include "PdfText.h"
 #include "RecordingReleaseService.h"
 #include "ReleaseScreenFixture.h"
 
@@ -35,8 +36,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The text of a PDF (pdftotext, layout kept) and the lines of a text file.
-QString pdfText(const QString &file);
+// The lines of a text file.
 QStringList fileLines(const QString &file);
 // The branch codes of the group headings ("Filial: 0001 - ..."), in the order they appear.
 QStringList branchHeadings(const QString &text);

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 void ReportFixture::SetUp()
@@ -83,20 +82,6 @@ QString ReportFixture::definitionFolder(const QString &code, const QByteArray &t
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     return folder;
-}
-
-QString ReportFixture::pdfText(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                   QStringLiteral("-")});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext could not read " << path.toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 QStringList ReportFixture::fileLines(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GuiTestFixture.h"
+#include "PdfText.h"
 
 #include "data/TClientDataSetSource.h"
 #include "report/ReportJob.h"
@@ -54,8 +55,6 @@ protected:
     // A folder of this test holding one definition file with that text.
     QString definitionFolder(const QString &code, const QByteArray &text);
 
-    // The text of a PDF as pdftotext lays it out; fails the test when it cannot be read.
-    static QString pdfText(const QString &path);
     static QStringList fileLines(const QString &path);
     // The lines of text, blanks squeezed, that contain needle.
     static QStringList linesWith(const QString &text, const QString &needle);

@@ -1,7 +1,7 @@
 // A preview's command for a row runs for the row of the line the mouse is on, where the printed
 // page shows that line.
 
-#include "PdfWords.h"
+#include "PdfText.h"
 #include "ReportFixture.h"
 
 #include "dialogs/QtDialogDriver.h"

@@ -1,22 +1,37 @@
-#include "PdfWords.h"
+#include "PdfText.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-QList<PdfWord> pdfWords(const QString &path)
+namespace {
+
+// What pdftotext writes of the file in the mode its option names.
+QString pdftotext(const QString &path, const QString &mode)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                   QStringLiteral("-")});
+    process.start(
+        QStringLiteral("pdftotext"),
+        {mode, QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
     if (!process.waitForFinished(30000) || process.exitCode() != 0) {
         ADD_FAILURE() << "pdftotext could not read " << path.toStdString() << ": "
                       << process.readAllStandardError().toStdString();
-        return {};
+        return QString();
     }
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+QString pdfText(const QString &path)
+{
+    return pdftotext(path, QStringLiteral("-layout"));
+}
+
+QList<PdfWord> pdfWords(const QString &path)
+{
+    const QString html = pdftotext(path, QStringLiteral("-bbox"));
     static const QRegularExpression tag(
         QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
                        "yMax=\"([\\d.]+)\">([^<]*)</word>"));

@@ -13,5 +13,9 @@ struct PdfWord
     QString text;
 };
 
+// The text of a PDF laid out as on its pages, pages apart by form feeds; fails the test when
+// the file cannot be read.
+QString pdfText(const QString &path);
+
 // The words of a PDF in reading order; fails the test when the file cannot be read.
 QList<PdfWord> pdfWords(const QString &path);
