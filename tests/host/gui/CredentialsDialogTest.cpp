@@ -1,4 +1,5 @@
 #include "GuiTestFixture.h"
+#include "ModalWatch.h"
 
 #include "dialogs/CredentialsDialog.h"
 #include "dialogs/ModalResult.h"
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
 namespace {
 
@@ -24,19 +24,12 @@ protected:
     {
         ScopedDialogDriver real(&QtDialogDriver::instance());
         CredentialsDialog::registerBuilders();
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            poll.stop();
+        const ModalWatch<QDialog> watch([&](QDialog *dialog) {
             m_found = true;
             // Focus is only held by a widget of the active window.
             EXPECT_TRUE(showAndActivate(dialog)) << "the dialog never became active";
             act(dialog);
         });
-        poll.start();
         return DialogLayer::ask(request);
     }
 

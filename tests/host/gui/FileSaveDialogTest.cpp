@@ -1,4 +1,5 @@
 #include "GuiTestFixture.h"
+#include "ModalWatch.h"
 
 #include "dialogs/ModalResult.h"
 #include "dialogs/QtDialogDriver.h"
@@ -14,7 +15,6 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -37,15 +37,7 @@ TEST_F(FileSaveDialogTest, ProposesTheFileAndShowsDatesInTheProductsLocale)
 
     QString proposedName;
     QString shownDate;
-    bool found = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        found = true;
+    const ModalWatch<QFileDialog> watch([&](QFileDialog *dialog) {
         if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
             proposedName = name->text();
         auto *view = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
@@ -70,7 +62,6 @@ TEST_F(FileSaveDialogTest, ProposesTheFileAndShowsDatesInTheProductsLocale)
             },
             Qt::QueuedConnection);
     });
-    poll.start();
 
     DialogRequest request;
     request.kind = DialogKind::FileSave;
@@ -80,7 +71,7 @@ TEST_F(FileSaveDialogTest, ProposesTheFileAndShowsDatesInTheProductsLocale)
     request.extra.insert(QStringLiteral("selectedFilter"), QStringLiteral("CSV (*.csv)"));
     const DialogAnswer answer = DialogLayer::ask(request);
 
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(watch.found());
     EXPECT_EQ(proposedName, QStringLiteral("CDP31401.csv"));
     EXPECT_EQ(shownDate, expectedDate);
     EXPECT_EQ(answer.result, mrOk);

@@ -1,4 +1,5 @@
 #include "GuiTestFixture.h"
+#include "ModalWatch.h"
 
 #include "app/TApplication.h"
 #include "dialogs/DialogButtons.h"
@@ -11,7 +12,6 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <ostream>
 
@@ -116,15 +116,7 @@ TEST_P(RealMessageBoxTest, ShowsTheBoxAndAnswersTheButtonPressed)
     QString defaultCaption;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    bool found = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll.stop();
-        found = true;
+    const ModalWatch<QMessageBox> watch([&](QMessageBox *box) {
         title = box->windowTitle();
         icon = box->icon();
         const QList<QAbstractButton *> buttons = box->buttons();
@@ -144,11 +136,10 @@ TEST_P(RealMessageBoxTest, ShowsTheBoxAndAnswersTheButtonPressed)
         else
             box->reject();
     });
-    poll.start();
 
     const int result = TApplication::instance().MessageBox(question, QString(), c.flags);
 
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(watch.found());
     EXPECT_EQ(captions, c.captions);
     EXPECT_EQ(defaultCaption, QStringLiteral("&Não"));
     EXPECT_EQ(title, QStringLiteral("Produção"));
@@ -177,18 +168,11 @@ TEST_F(MessageBoxCaptionTest, ARealBoxIsWideEnoughForItsTitle)
         SCOPED_TRACE(title.toStdString());
         int width = 0;
         int needed = 0;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            poll.stop();
+        const ModalWatch<QMessageBox> watch([&](QMessageBox *box) {
             width = box->width();
             needed = widthShowingTitle(box, box->windowTitle());
             box->accept();
         });
-        poll.start();
         DialogRequest request;
         request.kind = DialogKind::Error;
         request.title = title;
@@ -207,20 +191,13 @@ TEST_F(MessageBoxCaptionTest, ATextPromptIsWideEnoughForItsTitle)
     int width = 0;
     int needed = 0;
     QString proposed;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *prompt = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        if (!prompt)
-            return;
-        poll.stop();
+    const ModalWatch<QInputDialog> watch([&](QInputDialog *prompt) {
         width = prompt->width();
         needed = widthShowingTitle(prompt, prompt->windowTitle());
         proposed = prompt->textValue();
         prompt->setTextValue(QStringLiteral("Meu título"));
         prompt->accept();
     });
-    poll.start();
     DialogRequest request;
     request.kind = DialogKind::TextInput;
     request.title = QStringLiteral("Título do relatório de cardápios liberados");

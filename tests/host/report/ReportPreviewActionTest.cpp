@@ -1,6 +1,7 @@
 // A preview's command for a row runs for the row of the line the mouse is on, where the printed
 // page shows that line.
 
+#include "ModalWatch.h"
 #include "PdfText.h"
 #include "ReportFixture.h"
 
@@ -159,13 +160,7 @@ TEST_F(ReportPreviewActionTest, inTheWindowItRunsForTheLinePointedAtClickedOrRig
     const ScopedDialogDriver real(&QtDialogDriver::instance());
 
     bool inspected = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-        if (!preview)
-            return;
-        poll.stop();
+    const ModalWatch<QPrintPreviewDialog> watch([&](QPrintPreviewDialog *preview) {
         const auto closeAnyway = qScopeGuard([preview] { preview->reject(); });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
         processEvents();
@@ -205,7 +200,6 @@ TEST_F(ReportPreviewActionTest, inTheWindowItRunsForTheLinePointedAtClickedOrRig
         QApplication::sendEvent(pages, &menuEvent);
         inspected = true;
     });
-    poll.start();
     m_engine.preview(jobWithAction());
     EXPECT_TRUE(inspected);
     EXPECT_EQ(m_ran, (QList<int> {2, 5, 9}));
