@@ -5,12 +5,12 @@
 
 namespace ListenQueue {
 
-bool stopCompletingHandshakes(int listenerFd)
+void stopCompletingHandshakes(int listenerFd)
 {
     // A socket filter that keeps nothing: it applies to the SYNs and final ACKs a listener sees.
     sock_filter dropAll[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
     const sock_fprog program {1, dropAll};
-    return ::setsockopt(listenerFd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+    ::setsockopt(listenerFd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
 }
 
 } // namespace ListenQueue

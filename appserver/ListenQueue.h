@@ -5,7 +5,8 @@
 namespace ListenQueue {
 
 // From now on the listener answers no new SYN: their clients retry after a second and then meet
-// a closed port, which a balancer takes as "try the next instance". True when the kernel took it.
-bool stopCompletingHandshakes(int listenerFd);
+// a closed port, which a balancer takes as "try the next instance". Where the kernel refuses the
+// filter, the listener closes as it would have anyway.
+void stopCompletingHandshakes(int listenerFd);
 
 } // namespace ListenQueue
